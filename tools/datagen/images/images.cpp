@@ -1,0 +1,5 @@
+#include "images.h"
+
+namespace datagen {
+void writeImageData(const std::filesystem::path&) {}
+}

@@ -1,0 +1,5 @@
+#include "music.h"
+
+namespace datagen {
+void writeMusicData(const std::filesystem::path&) {}
+}

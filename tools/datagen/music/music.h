@@ -1,0 +1,7 @@
+#pragma once
+#include <filesystem>
+
+namespace datagen {
+// The music module, veriviva.xm.
+void writeMusicData(const std::filesystem::path& outDir);
+}
