@@ -1,0 +1,27 @@
+#pragma once
+// The instruments of veriviva.xm, synthesised from nothing but arithmetic and a fixed noise
+// seed, so that every build writes the same samples.
+#include <vector>
+
+#include "xm_writer.h"
+
+namespace datagen::music {
+
+// Instrument numbers as the patterns use them (XM counts instruments from 1).
+enum Instrument : uint8_t {
+    kKick = 1,
+    kSnare,
+    kClosedHat,
+    kOpenHat,
+    kCrash,
+    kBass,
+    kPad,
+    kLead,
+    kPluck,
+    kInstrumentCount = kPluck
+};
+
+// Every instrument, in the order of the numbers above.
+std::vector<xm::Instrument> makeInstruments();
+
+}  // namespace datagen::music
