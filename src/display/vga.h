@@ -1,0 +1,29 @@
+#pragma once
+// Mode 13h and the VGA DAC: mode sets, the retrace wait, whole-frame copies and the palette.
+// There is no shadow copy of the colours: the DAC itself is the current palette.
+#include <array>
+#include <cstdint>
+
+namespace display {
+
+// 256 entries of red, green, blue, each a 6-bit DAC value; entry i at bytes 3i..3i+2.
+using Palette = std::array<uint8_t, 768>;
+// 320x200 palette indices, row-major: pixel (x, y) is byte y * 320 + x.
+using ScreenBuffer = std::array<uint8_t, 64000>;
+
+// Linear address of the mode 13h video memory.
+extern const uint32_t vgaWindow;
+
+void setVideoMode(uint8_t mode);
+void waitRetrace();
+void showScreenBuffer(const uint8_t* source);
+void setDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
+void readDacEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue);
+void writePalette(const Palette& palette);
+void blankPalette();
+void fadeInStep(const Palette& target);
+void fadeOutStep();
+// Sets the overscan colour through the attribute controller.
+void setBorderColour(uint8_t colour);
+
+}  // namespace display

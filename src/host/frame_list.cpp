@@ -1,0 +1,47 @@
+#include "frame_list.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace host {
+
+namespace {
+std::optional<int64_t> number(std::string_view s)
+{
+    int64_t v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < 1) return std::nullopt;
+    return v;
+}
+}  // namespace
+
+std::optional<FrameList> FrameList::parse(std::string_view text)
+{
+    FrameList list;
+    while (!text.empty()) {
+        const size_t comma = std::min(text.find(','), text.size());
+        const std::string_view item = text.substr(0, comma);
+        text = comma < text.size() ? text.substr(comma + 1) : std::string_view();
+        const size_t dash = item.find('-');
+        const auto first = number(item.substr(0, dash));
+        const auto last = dash == std::string_view::npos ? first : number(item.substr(dash + 1));
+        if (!first || !last || *last < *first) return std::nullopt;
+        list.ranges_.emplace_back(*first, *last);
+    }
+    if (list.ranges_.empty()) return std::nullopt;
+    return list;
+}
+
+bool FrameList::contains(int64_t frame) const
+{
+    return std::any_of(ranges_.begin(), ranges_.end(), [frame](const auto& r) { return frame >= r.first && frame <= r.second; });
+}
+
+int64_t FrameList::last() const
+{
+    int64_t m = 0;
+    for (const auto& r : ranges_) m = std::max(m, r.second);
+    return m;
+}
+
+}  // namespace host

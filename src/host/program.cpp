@@ -1,0 +1,68 @@
+#include "program.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "pc/bus.h"
+#include "show/show.h"
+
+namespace host {
+
+int runShow(pc::Machine& machine, const char* programName)
+{
+    pc::MachineBinding binding(machine);
+    try {
+        const int status = show::showMain();
+        machine.programReturned();
+        return status;
+    } catch (const pc::ProgramExit& exit) {
+        return exit.status;
+    } catch (const pc::WaitsForeverForKey&) {
+        std::fprintf(stderr, "%s: the show waits for a key at display frame %lld and none can come\n", programName,
+                     static_cast<long long>(machine.framesScannedOut()));
+        return kStatusWaitsForKey;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: machine fault: %s\n", programName, e.what());
+        return kStatusMachineFault;
+    }
+}
+
+std::vector<uint8_t> loadConsoleFont()
+{
+    // An 8x16 PC font in the PSF format of the Linux console, as Debian ships it.
+    static const char* const candidates[] = {
+        "/usr/share/consolefonts/default8x16.psf.gz",
+        "/usr/share/consolefonts/default8x16.psfu.gz",
+        "/usr/share/kbd/consolefonts/default8x16.psfu.gz",
+    };
+    for (const char* path : candidates) {
+        gzFile f = gzopen(path, "rb");
+        if (!f) continue;
+        std::vector<uint8_t> bytes;
+        uint8_t chunk[8192];
+        int got = 0;
+        while ((got = gzread(f, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+        gzclose(f);
+        size_t offset = 0, height = 0, width = 8;
+        if (bytes.size() >= 4 && bytes[0] == 0x36 && bytes[1] == 0x04) {
+            offset = 4;
+            height = bytes[3];
+        } else if (bytes.size() >= 32 && bytes[0] == 0x72 && bytes[1] == 0xB5 && bytes[2] == 0x4A && bytes[3] == 0x86) {
+            auto u32 = [&](size_t at) {
+                return size_t(bytes[at]) | size_t(bytes[at + 1]) << 8 | size_t(bytes[at + 2]) << 16 |
+                       size_t(bytes[at + 3]) << 24;
+            };
+            offset = u32(8);
+            height = u32(24);
+            width = u32(28);
+        }
+        if (height != 16 || width != 8 || bytes.size() < offset + 256 * 16) continue;
+        return std::vector<uint8_t>(bytes.begin() + long(offset), bytes.begin() + long(offset + 256 * 16));
+    }
+    return {};
+}
+
+}  // namespace host

@@ -1,0 +1,76 @@
+#pragma once
+// The show in a window with sound: SDL2 for the picture, the keyboard and the audio output.
+// Virtual time is held to the wall clock here, by sleeping, never by spinning.
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "pc/host.h"
+#include "pc/picture.h"
+#include "pc/sound_card.h"
+
+namespace host {
+
+// The host's audio output as the machine's sound card.
+class SdlSoundCard : public pc::SoundCard {
+public:
+    // Opens the default output; check isOpen().
+    SdlSoundCard();
+    ~SdlSoundCard() override;
+    bool isOpen() const { return device_ != 0; }
+    const pc::SoundCardInfo& info() const override { return info_; }
+    void play(pc::Time at, const int16_t* frames, size_t count, int rate) override;
+    void stop() override;
+
+private:
+    SDL_AudioDeviceID device_ = 0;
+    bool started_ = false;
+    pc::SoundCardInfo info_;
+};
+
+class WindowHost : public pc::Host {
+public:
+    WindowHost() = default;
+    ~WindowHost() override;
+    // Returns false with a reason when no window can be opened.
+    bool open(std::string& error);
+
+    void scanOut(pc::Machine& machine, int64_t frame, pc::Time at) override;
+    bool pace(pc::Machine& machine, pc::Time now) override;
+    void console(pc::Stream stream, std::string_view text) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct QueuedFrame {
+        pc::Picture picture;
+        pc::Time at = 0;
+        bool used = false;
+    };
+
+    Clock::time_point wallFor(pc::Time t) const;
+    void pumpEvents(pc::Machine& machine);
+    void present(const pc::Picture& picture);
+    void toggleFullscreen();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0, textureHeight_ = 0;
+
+    // Frames wait here until the wall clock reaches them: the sound runs that far ahead.
+    std::array<QueuedFrame, 8> queue_{};
+    size_t queueHead_ = 0, queueCount_ = 0;
+    pc::Picture shown_;
+    bool haveShown_ = false;
+    bool needRedraw_ = false;
+
+    bool started_ = false;
+    Clock::time_point wallStart_{};
+    pc::Time virtualStart_ = 0;
+    bool quit_ = false;
+};
+
+}  // namespace host

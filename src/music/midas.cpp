@@ -1,0 +1,253 @@
+#include "midas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "pc/bus.h"
+#include "pc/dos_files.h"
+#include "pc/machine.h"
+#include "xm_player.h"
+
+namespace music {
+
+struct ModuleData {
+    XmModule xm;
+};
+
+namespace {
+
+constexpr uint16_t kInputStatus1 = 0x3DA;
+constexpr int kMeasureAttempts = 4;
+constexpr int32_t kAgreementTicks = 2;
+
+// A sound card that is always there and hears nothing.
+class SilentCard : public pc::SoundCard {
+public:
+    SilentCard() { info_.description = "Silent device (no sound output)"; }
+    const pc::SoundCardInfo& info() const override { return info_; }
+    void play(pc::Time, const int16_t*, size_t, int) override {}
+
+private:
+    pc::SoundCardInfo info_;
+};
+
+struct Service {
+    int mixingRate = kMixingRate;
+    bool wantRetraceSync = true;
+    int fallbackRefresh = kFallbackRefreshHz;
+    bool syncPossible = false;
+
+    SilentCard silent;
+    pc::SoundCard* card = nullptr;
+    SoundDevice device;
+    bool running = false;
+    pc::Machine::HookId shutdownHook = 0;
+
+    FrameCallback frameCallback = nullptr;
+    std::vector<std::unique_ptr<ModuleData>> modules;
+    std::unique_ptr<XmPlayer> player;
+    Module playing = nullptr;
+    SyncCallback sync = nullptr;
+};
+
+Service& service()
+{
+    static Service s;
+    return s;
+}
+
+void waitRetraceStart()
+{
+    while (pc::inp(kInputStatus1) & 8) {
+    }
+    while (!(pc::inp(kInputStatus1) & 8)) {
+    }
+}
+
+}  // namespace
+
+const char* errorText(int code)
+{
+    switch (code) {
+    case errOK: return "OK";
+    case errOutOfMemory: return "Not enough memory";
+    case errFileOpen: return "Unable to open file";
+    case errFileRead: return "Unable to read file";
+    case errInvalidModule: return "Invalid module file";
+    case errNotInitialized: return "Sound system not initialized";
+    case errAlreadyInitialized: return "Sound system already initialized";
+    case errNoSoundDevice: return "No sound device";
+    case errPlayerRefused: return "Unable to play module";
+    case errInvalidHandle: return "Invalid handle";
+    case errUnsupportedCallback: return "Unsupported timer callback";
+    default: return "Undefined error";
+    }
+}
+
+void setDefaults()
+{
+    Service& s = service();
+    s.mixingRate = kMixingRate;
+    s.wantRetraceSync = true;
+    s.fallbackRefresh = kFallbackRefreshHz;
+}
+
+const SoundDevice* detectSoundDevice()
+{
+    Service& s = service();
+    pc::Machine& m = pc::machine();
+    s.card = nullptr;
+    for (pc::SoundCard* card : m.config().soundCards)
+        if (card) {
+            s.card = card;
+            break;
+        }
+    if (!s.card && m.config().silentSoundDevice) s.card = &s.silent;
+    if (!s.card) return nullptr;
+    const pc::SoundCardInfo& info = s.card->info();
+    s.device = {info.description, info.cardType, info.cardNames, info.port, info.irq, info.dma};
+    return &s.device;
+}
+
+const SoundDevice* soundDeviceInUse() { return service().card ? &service().device : nullptr; }
+
+int measureFramePeriod(int32_t* period)
+{
+    Service& s = service();
+    pc::Machine& m = pc::machine();
+    int64_t previous = -1;
+    for (int attempt = 0; attempt < kMeasureAttempts; ++attempt) {
+        waitRetraceStart();
+        const int64_t t0 = m.readTimerCount();
+        waitRetraceStart();
+        const int64_t measured = m.readTimerCount() - t0;
+        if (previous >= 0 && std::llabs(measured - previous) <= kAgreementTicks) {
+            s.syncPossible = true;
+            *period = int32_t(measured);
+            return errOK;
+        }
+        previous = measured;
+    }
+    s.syncPossible = false;
+    *period = int32_t(pc::kPitHz / s.fallbackRefresh);
+    return errOK;
+}
+
+bool canSyncToRetrace() { return service().syncPossible; }
+
+int initSound()
+{
+    Service& s = service();
+    if (!s.card) return errNoSoundDevice;
+    if (s.running) return errAlreadyInitialized;
+    s.running = true;
+    // Whatever way the program ends, the timer interrupt must be given back.
+    s.shutdownHook = pc::machine().addShutdownHook([] { closeSound(); });
+    return errOK;
+}
+
+bool soundRunning() { return service().running; }
+
+int loadModule(const char* fileName, bool /*uploadSamples*/, void (*/*sampleCallback*/)(), Module* module)
+{
+    if (!service().running) return errNotInitialized;
+    const auto path = pc::resolveDosPath(fileName);
+    if (!path) return errFileOpen;
+    auto data = std::make_unique<ModuleData>();
+    switch (loadXmFile(path->string(), data->xm)) {
+    case LoadResult::Ok: break;
+    case LoadResult::OpenFailed: return errFileOpen;
+    case LoadResult::ReadFailed: return errFileRead;
+    case LoadResult::OutOfMemory: return errOutOfMemory;
+    case LoadResult::Invalid: return errInvalidModule;
+    }
+    *module = data.get();
+    service().modules.push_back(std::move(data));
+    return errOK;
+}
+
+int syncTimerToRetrace(int32_t /*period*/, FrameCallback beforeRetrace, FrameCallback atRetrace, FrameCallback inRetrace)
+{
+    Service& s = service();
+    if (!s.running) return errNotInitialized;
+    if (atRetrace || inRetrace) return errUnsupportedCallback;
+    pc::Machine& m = pc::machine();
+    s.frameCallback = beforeRetrace;
+    m.systemTimer().setHandler([] {
+        if (FrameCallback cb = service().frameCallback) cb();
+    });
+    if (s.syncPossible && s.wantRetraceSync)
+        m.systemTimer().startRetraceLocked(m.now());
+    else
+        m.systemTimer().startPeriodic(m.now(), pc::kPitHz / s.fallbackRefresh);
+    return errOK;
+}
+
+PlayHandle playModule(Module module, int /*extraChannels*/)
+{
+    Service& s = service();
+    if (!s.running || !module) return 0;
+    s.player = std::make_unique<XmPlayer>(pc::machine(), *s.card, module->xm);
+    s.player->setSyncHandler([](uint32_t value, uint32_t position, uint32_t row) {
+        if (SyncCallback cb = service().sync) cb(value, position, row);
+    });
+    if (!s.player->start()) {
+        s.player.reset();
+        return 0;
+    }
+    s.playing = module;
+    return 1;
+}
+
+int setSyncCallback(PlayHandle handle, SyncCallback callback)
+{
+    Service& s = service();
+    if (handle != 1 || !s.player) return errInvalidHandle;
+    s.sync = callback;
+    return errOK;
+}
+
+void stopModule(Module module)
+{
+    Service& s = service();
+    if (module && module == s.playing) {
+        s.player.reset();
+        s.playing = nullptr;
+        s.sync = nullptr;
+    }
+}
+
+int freeModule(Module module)
+{
+    auto& modules = service().modules;
+    const auto it = std::find_if(modules.begin(), modules.end(), [module](const auto& m) { return m.get() == module; });
+    if (it == modules.end()) return errInvalidHandle;
+    stopModule(module);
+    modules.erase(it);
+    return errOK;
+}
+
+void closeSound()
+{
+    Service& s = service();
+    if (!s.running) return;
+    s.player.reset();
+    s.playing = nullptr;
+    s.sync = nullptr;
+    pc::Machine& m = pc::machine();
+    m.systemTimer().stop();
+    m.systemTimer().setHandler(nullptr);
+    s.frameCallback = nullptr;
+    s.running = false;
+    m.removeShutdownHook(s.shutdownHook);
+}
+
+void soundErrorExit(int code)
+{
+    closeSound();
+    pc::printErr("MIDAS Error: %s\n", errorText(code));
+    pc::exitProgram(255);
+}
+
+}  // namespace music

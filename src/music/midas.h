@@ -1,0 +1,66 @@
+#pragma once
+// The music and timer service: sound-device detection, XM playback and a timer that runs a
+// callback once per displayed frame, just before the vertical retrace. Every call that
+// returns a code returns 0 on success.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace music {
+
+enum Error : int {
+    errOK = 0,
+    errUndefined,
+    errOutOfMemory,
+    errFileOpen,
+    errFileRead,
+    errInvalidModule,
+    errNotInitialized,
+    errAlreadyInitialized,
+    errNoSoundDevice,
+    errPlayerRefused,
+    errInvalidHandle,
+    errUnsupportedCallback,
+};
+
+const char* errorText(int code);
+
+struct SoundDevice {
+    std::string description;
+    int cardType = 0;                    // from 1; 0: none
+    std::vector<std::string> cardNames;  // entry 0 names card type 1
+    uint16_t port = 0;
+    int irq = 0;
+    int dma = 0;
+};
+
+struct ModuleData;
+using Module = ModuleData*;
+using PlayHandle = int;
+using FrameCallback = void (*)();
+using SyncCallback = void (*)(uint32_t value, uint32_t position, uint32_t row);
+
+inline constexpr int kMixingRate = 44100;
+inline constexpr int kFallbackRefreshHz = 70;
+
+void setDefaults();
+// The device detection settles on, or nullptr when none answers.
+const SoundDevice* detectSoundDevice();
+const SoundDevice* soundDeviceInUse();
+// Measures the display's frame period, in system timer ticks.
+int measureFramePeriod(int32_t* period);
+// Whether the last measurement found a stable retrace to synchronise to.
+bool canSyncToRetrace();
+int initSound();
+bool soundRunning();
+int loadModule(const char* fileName, bool uploadSamples, void (*sampleCallback)(), Module* module);
+int syncTimerToRetrace(int32_t period, FrameCallback beforeRetrace, FrameCallback atRetrace,
+                       FrameCallback inRetrace);
+PlayHandle playModule(Module module, int extraChannels);
+int setSyncCallback(PlayHandle handle, SyncCallback callback);
+void stopModule(Module module);
+int freeModule(Module module);
+void closeSound();
+[[noreturn]] void soundErrorExit(int code);
+
+}  // namespace music

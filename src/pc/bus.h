@@ -1,0 +1,43 @@
+#pragma once
+// How the program reaches the machine it runs on: port I/O, software interrupts, block
+// copies into linear memory, the C runtime's console and exit. One machine is current at a
+// time; hosts and tests bind it.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "registers.h"
+
+namespace pc {
+
+class Machine;
+
+// Makes `machine` the one these calls reach, for the binding's lifetime.
+class MachineBinding {
+public:
+    explicit MachineBinding(Machine& machine);
+    ~MachineBinding();
+    MachineBinding(const MachineBinding&) = delete;
+    MachineBinding& operator=(const MachineBinding&) = delete;
+
+private:
+    Machine* previous_;
+};
+
+Machine& machine();
+
+uint8_t inp(uint16_t port);
+void outp(uint16_t port, uint8_t value);
+void int86(uint8_t number, Regs& regs);
+// The one way the program copies a block into linear memory (video memory included).
+void copyToLinear(uint32_t address, const void* source, size_t bytes);
+void announceScene(std::string_view name);
+
+// Formatted console output, as printf and fprintf(stderr, ...) would give it.
+void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void printErr(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void atExit(void (*handler)());
+[[noreturn]] void exitProgram(int status);
+
+}  // namespace pc

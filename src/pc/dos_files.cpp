@@ -1,0 +1,72 @@
+#include "dos_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace pc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::optional<fs::path> resolveUnder(fs::path base, const std::vector<std::string>& parts)
+{
+    std::error_code ec;
+    for (const std::string& part : parts) {
+        fs::path exact = base / part;
+        if (fs::exists(exact, ec)) {
+            base = exact;
+            continue;
+        }
+        std::optional<fs::path> match;
+        for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            // Several names that differ only in case: take the first in name order.
+            if (sameIgnoringCase(name, part) && (!match || name < match->filename().string())) match = it->path();
+        }
+        if (!match) return std::nullopt;
+        base = *match;
+    }
+    return base;
+}
+
+fs::path executableDirectory()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+}  // namespace
+
+std::optional<fs::path> resolveDosPath(std::string_view dosName)
+{
+    std::string name(dosName);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        start = end + 1;
+    }
+    if (parts.empty()) return std::nullopt;
+    if (!name.empty() && name[0] == '/') return resolveUnder("/", parts);
+    if (auto found = resolveUnder(fs::current_path(), parts)) return found;
+    const fs::path exeDir = executableDirectory();
+    if (!exeDir.empty()) return resolveUnder(exeDir, parts);
+    return std::nullopt;
+}
+
+}  // namespace pc

@@ -1,0 +1,93 @@
+#include "picture.h"
+
+#include "machine.h"
+
+namespace pc {
+
+namespace {
+
+void widen(const Rgb6& c, uint8_t* out)
+{
+    out[0] = VgaDac::widen(c.r);
+    out[1] = VgaDac::widen(c.g);
+    out[2] = VgaDac::widen(c.b);
+}
+
+void captureGraphics(const Machine& m, Picture& p)
+{
+    p.width = 320;
+    p.height = 200;
+    p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
+    uint8_t lut[256][3];
+    for (int i = 0; i < 256; ++i) widen(m.dac().entry(i), lut[i]);
+    const uint8_t* vram = m.memory().at(kVgaWindow, kVgaFrameBytes);
+    uint8_t* out = p.rgb.data();
+    for (size_t i = 0; i < kVgaFrameBytes; ++i, out += 3) {
+        const uint8_t* c = lut[vram[i]];
+        out[0] = c[0];
+        out[1] = c[1];
+        out[2] = c[2];
+    }
+}
+
+// 8x16 character cells; bit 7 of the attribute selects blinking, shown as steady text.
+void captureText(const Machine& m, Picture& p)
+{
+    constexpr int kCellW = 8, kCellH = 16;
+    p.width = kTextColumns * kCellW;
+    p.height = kTextRows * kCellH;
+    p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
+    const std::vector<uint8_t>& font = m.config().textFont;
+    const uint8_t* text = m.memory().at(kTextScreen, kTextColumns * kTextRows * 2);
+    for (int row = 0; row < kTextRows; ++row) {
+        for (int col = 0; col < kTextColumns; ++col) {
+            const uint8_t ch = text[2 * (row * kTextColumns + col)];
+            const uint8_t attr = text[2 * (row * kTextColumns + col) + 1];
+            uint8_t fg[3], bg[3];
+            widen(m.dac().entry(m.attributes().paletteRegister(attr & 15)), fg);
+            widen(m.dac().entry(m.attributes().paletteRegister((attr >> 4) & 7)), bg);
+            for (int y = 0; y < kCellH; ++y) {
+                const uint8_t bits = font.size() >= 4096 ? font[size_t(ch) * kCellH + size_t(y)] : 0;
+                uint8_t* out = &p.rgb[(size_t(row * kCellH + y) * size_t(p.width) + size_t(col * kCellW)) * 3];
+                for (int x = 0; x < kCellW; ++x, out += 3) {
+                    const uint8_t* c = (bits & (0x80 >> x)) ? fg : bg;
+                    out[0] = c[0];
+                    out[1] = c[1];
+                    out[2] = c[2];
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void capturePicture(const Machine& machine, Picture& picture)
+{
+    picture.mode = machine.videoBios().mode();
+    picture.borderIndex = machine.attributes().overscan();
+    widen(machine.dac().entry(picture.borderIndex), picture.border);
+    if (picture.mode == 0x13)
+        captureGraphics(machine, picture);
+    else
+        captureText(machine, picture);
+    if (!machine.attributes().screenEnabled()) {
+        for (size_t i = 0; i < picture.rgb.size(); i += 3) {
+            picture.rgb[i] = picture.border[0];
+            picture.rgb[i + 1] = picture.border[1];
+            picture.rgb[i + 2] = picture.border[2];
+        }
+    }
+}
+
+uint64_t fnv1a64(const uint8_t* data, size_t size)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < size; ++i) {
+        h ^= data[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+}  // namespace pc
