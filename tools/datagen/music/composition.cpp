@@ -10,9 +10,6 @@
 namespace datagen::music {
 namespace {
 
-// Channel layout. The three pad voices sit side by side so that a chord is one loop.
-constexpr int kKickCh = 0, kSnareCh = 1, kHatCh = 2, kOpenHatCh = 3, kBassCh = 4, kPadCh = 5,
-              kPluckCh = 8, kLeadCh = 9, kEchoCh = 10;
 constexpr int kRowsPerBar = 16;
 constexpr uint8_t kSetPanning = 0x08;
 
@@ -201,7 +198,7 @@ private:
 
     void roll(int at)
     {
-        for (int r = 0; r < kRowsPerBar; ++r) g_.play(at + r, kSnareCh, note(C, 4), kSnare, 14 + r * 3);
+        for (int r = 0; r < kRowsPerBar; ++r) g_.play(at + r, kSnareChannel, note(C, 4), kSnare, 14 + r * 3);
     }
 
     void drums(Kind kind, int p, int bar, bool lastPattern, int at, std::vector<SyncMark>& marks)
@@ -210,19 +207,19 @@ private:
         const bool kick = main || kind == Kind::Build || (kind == Kind::Break && p == 1 && bar >= 2) ||
                           (kind == Kind::Outro && bar < 2);
         if (kick) {
-            for (int r = 0; r < kRowsPerBar; r += 4) g_.play(at + r, kKickCh, note(C, 4), kKick, 64);
-            if (main && bar == 3) g_.play(at + 14, kKickCh, note(C, 4), kKick, 40);
+            for (int r = 0; r < kRowsPerBar; r += 4) g_.play(at + r, kKickChannel, note(C, 4), kKick, 64);
+            if (main && bar == 3) g_.play(at + 14, kKickChannel, note(C, 4), kKick, 40);
         }
 
         // The backbeat; in the main sections every one of these is a border flash.
         const bool backbeat = main || (kind == Kind::Build && p == 1 && bar < 3);
         if (backbeat)
             for (int r : {4, 12}) {
-                g_.play(at + r, kSnareCh, note(C, 4), kSnare, 60);
+                g_.play(at + r, kSnareChannel, note(C, 4), kSnare, 60);
                 if (main) addSync(at + r, kFlashParam, marks);
             }
         if (main && lastPattern && bar == 3)
-            for (int r : {13, 14, 15}) g_.play(at + r, kSnareCh, note(C, 4), kSnare, 14 + (r - 12) * 8);
+            for (int r : {13, 14, 15}) g_.play(at + r, kSnareChannel, note(C, 4), kSnare, 14 + (r - 12) * 8);
         if ((kind == Kind::Build || kind == Kind::Break) && p == 1 && bar == 3) roll(at);
 
         // Hats: sixteenths with accents on the beat, open hats on the off-beats.
@@ -233,30 +230,30 @@ private:
         for (int r = 0; r < kRowsPerBar; ++r) {
             const bool offBeat = r % 4 == 2;
             if (openHats && offBeat) {
-                g_.play(at + r, kOpenHatCh, note(C, 4), kOpenHat, main ? 52 : 40);
+                g_.play(at + r, kOpenHatChannel, note(C, 4), kOpenHat, main ? 52 : 40);
                 continue;
             }
             const int accent = r % 4 == 0 ? 56 : offBeat ? 44 : 30;
-            if (sixteenths) g_.play(at + r, kHatCh, note(C, 4), kClosedHat, kind == Kind::Break ? accent - 10 : accent);
-            else if (eighths && offBeat) g_.play(at + r, kHatCh, note(C, 4), kClosedHat, kind == Kind::Intro ? 30 : 44);
+            if (sixteenths) g_.play(at + r, kHatChannel, note(C, 4), kClosedHat, kind == Kind::Break ? accent - 10 : accent);
+            else if (eighths && offBeat) g_.play(at + r, kHatChannel, note(C, 4), kClosedHat, kind == Kind::Intro ? 30 : 44);
         }
         const bool crash = bar == 0 && p == 0 && (main || kind == Kind::Break || kind == Kind::Outro);
-        if (crash) g_.play(at, kOpenHatCh, note(C, 4), kCrash, 52);
+        if (crash) g_.play(at, kOpenHatChannel, note(C, 4), kCrash, 52);
     }
 
     void bassLine(Kind kind, int p, int bar, int at, const Chord& chord)
     {
         auto hold = [&](int volume) {
-            g_.play(at, kBassCh, chord.root, kBass, volume);
-            g_.keyOff(at + 14, kBassCh);
+            g_.play(at, kBassChannel, chord.root, kBass, volume);
+            g_.keyOff(at + 14, kBassChannel);
         };
         auto groove = [&](int volume) {
             // Pumping sixteenths with octave jumps and the fifth at the end of the bar.
             static constexpr std::array<std::pair<int, int>, 7> kSteps{
                 {{0, 0}, {3, 0}, {6, 12}, {8, 0}, {10, 12}, {11, 0}, {14, 7}}};
             for (auto [row, interval] : kSteps) {
-                g_.play(at + row, kBassCh, chord.root + interval, kBass, row % 4 == 0 ? volume : volume - 8);
-                g_.keyOff(at + row + 2, kBassCh);
+                g_.play(at + row, kBassChannel, chord.root + interval, kBass, row % 4 == 0 ? volume : volume - 8);
+                g_.keyOff(at + row + 2, kBassChannel);
             }
         };
         switch (kind) {
@@ -266,8 +263,8 @@ private:
         case Kind::Build:
             if (p == 0)
                 for (int r = 2; r < kRowsPerBar; r += 4) {
-                    g_.play(at + r, kBassCh, chord.root, kBass, 52);
-                    g_.keyOff(at + r + 2, kBassCh);
+                    g_.play(at + r, kBassChannel, chord.root, kBass, 52);
+                    g_.keyOff(at + r + 2, kBassChannel);
                 }
             else
                 groove(56);
@@ -293,7 +290,7 @@ private:
         }
         static constexpr std::array<uint8_t, 3> kPans{0x50, 0x80, 0xB0};
         for (size_t v = 0; v < 3; ++v) {
-            const int ch = kPadCh + int(v);
+            const int ch = kPadChannel + int(v);
             // Held tones carry over the bar line; only moving voices start again.
             if (sectionStart || padNotes_[v] != chord.pad[v]) {
                 g_.play(at, ch, chord.pad[v], kPad, volume);
@@ -332,7 +329,7 @@ private:
             break;
         }
         for (int r = 0; r < kRowsPerBar; r += sixteenths ? 1 : 2)
-            g_.play(at + r, kPluckCh, chord.arp[size_t(kOrder[size_t(r)])], kPluck, r % 4 == 0 ? volume + 6 : volume);
+            g_.play(at + r, kPluckChannel, chord.arp[size_t(kOrder[size_t(r)])], kPluck, r % 4 == 0 ? volume + 6 : volume);
     }
 
     // The lead, and its echo a dotted eighth later on the other side at a third of the level.
@@ -340,7 +337,7 @@ private:
     {
         for (const Tone& t : phrase) {
             for (auto [ch, delay, level, position] :
-                 {std::tuple{kLeadCh, 0, volume, uint8_t(0x68)}, std::tuple{kEchoCh, 3, volume / 3, uint8_t(0xC0)}}) {
+                 {std::tuple{kLeadChannel, 0, volume, uint8_t(0x68)}, std::tuple{kEchoChannel, 3, volume / 3, uint8_t(0xC0)}}) {
                 g_.play(base + t.row + delay, ch, t.note, kLead, level);
                 g_.pan(base + t.row + delay, ch, position);
                 g_.keyOff(base + t.row + delay + t.length, ch);

@@ -10,6 +10,10 @@ namespace datagen::music {
 
 constexpr int kRowsPerPattern = 64;
 constexpr int kChannels = 12;
+
+// Channel layout. The three pad voices sit side by side.
+constexpr int kKickChannel = 0, kSnareChannel = 1, kHatChannel = 2, kOpenHatChannel = 3, kBassChannel = 4,
+              kPadChannel = 5, kPluckChannel = 8, kLeadChannel = 9, kEchoChannel = 10;
 // The channel that carries effect W and never a note: players that do not know W treat it
 // as an arpeggio of whatever sounds on its channel, and here nothing does.
 constexpr int kSyncChannel = 11;
