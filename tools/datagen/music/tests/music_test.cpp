@@ -291,24 +291,56 @@ std::string field(const std::string& output, const std::string& name)
     return {};
 }
 
-TEST(MusicPlayers, LibxmpLoadsItAndAgreesOnItsLength)
+// The whole song through libxmp, as the show plays it, once as written and once with the
+// sync channel muted.
+struct Rendering {
+    std::vector<int16_t> pcm;
+    double seconds = 0.0;  // libxmp's own idea of the length
+};
+
+Rendering renderWithLibxmp(bool muteSyncChannel)
 {
     const std::vector<uint8_t> bytes = readFile(moduleFile());
+    Rendering r;
     xmp_context ctx = xmp_create_context();
-    ASSERT_EQ(xmp_load_module_from_memory(ctx, bytes.data(), long(bytes.size())), 0);
+    if (xmp_load_module_from_memory(ctx, bytes.data(), long(bytes.size())) != 0) {
+        xmp_free_context(ctx);
+        ADD_FAILURE() << "libxmp refused the module";
+        return r;
+    }
     xmp_module_info info{};
     xmp_get_module_info(ctx, &info);
     EXPECT_EQ(info.mod->chn, datagen::music::kChannels);
     EXPECT_EQ(info.mod->len, int(song().module.orders.size()));
     EXPECT_EQ(info.mod->ins, datagen::music::kInstrumentCount);
     EXPECT_EQ(info.mod->smp, datagen::music::kInstrumentCount);
-    ASSERT_EQ(xmp_start_player(ctx, 44100, 0), 0);
+    xmp_start_player(ctx, 22050, 0);
+    if (muteSyncChannel) xmp_channel_mute(ctx, datagen::music::kSyncChannel, 1);
     xmp_frame_info frame{};
-    xmp_get_frame_info(ctx, &frame);
-    EXPECT_NEAR(frame.total_time / 1000.0, songSeconds(), 0.5);
+    for (;;) {
+        if (xmp_play_frame(ctx) != 0) break;
+        xmp_get_frame_info(ctx, &frame);
+        if (frame.loop_count > 0) break;
+        const auto* pcm = static_cast<const int16_t*>(frame.buffer);
+        r.pcm.insert(r.pcm.end(), pcm, pcm + frame.buffer_size / 2);
+    }
+    r.seconds = frame.total_time / 1000.0;
     xmp_end_player(ctx);
     xmp_release_module(ctx);
     xmp_free_context(ctx);
+    return r;
+}
+
+TEST(MusicPlayers, LibxmpPlaysItToTheEndAndTheSyncChannelIsSilent)
+{
+    const Rendering full = renderWithLibxmp(false);
+    ASSERT_FALSE(full.pcm.empty());
+    EXPECT_NEAR(full.seconds, songSeconds(), 0.5);
+    EXPECT_NEAR(double(full.pcm.size()) / 2 / 22050, songSeconds(), 0.5);
+    // libxmp plays W as an arpeggio of the note on its channel; with no note there, muting the
+    // channel must change nothing at all.
+    const Rendering muted = renderWithLibxmp(true);
+    EXPECT_TRUE(full.pcm == muted.pcm) << "the sync channel makes a sound";
 }
 
 TEST(MusicPlayers, XmpAndOpenmptLoadItWithoutComplaintAndAgreeOnItsLength)
