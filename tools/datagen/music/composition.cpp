@@ -313,22 +313,23 @@ private:
     {
         static constexpr std::array<int, 16> kOrder{0, 1, 2, 3, 2, 1, 2, 3, 0, 1, 2, 3, 3, 2, 1, 2};
         int volume = 0;
-        bool sixteenths = true;
+        int step = 1;  // rows between notes
         switch (kind) {
         case Kind::Intro:
-            if (p == 0) return;
-            volume = 28;
-            sixteenths = false;
+            // Quarter notes creep in under the intro's second half, then eighths.
+            if (p == 0 && bar < 2) return;
+            volume = p == 0 ? 16 + (bar - 2) * 6 : 28;
+            step = p == 0 ? 4 : 2;
             break;
         case Kind::Build: volume = p == 0 ? 28 : 34; break;
         case Kind::Main: volume = 32; break;
         case Kind::Break: volume = 40; break;
         case Kind::Outro:
             volume = 36 - bar * 6;
-            sixteenths = bar < 2;
+            step = bar < 2 ? 1 : 2;
             break;
         }
-        for (int r = 0; r < kRowsPerBar; r += sixteenths ? 1 : 2)
+        for (int r = 0; r < kRowsPerBar; r += step)
             g_.play(at + r, kPluckChannel, chord.arp[size_t(kOrder[size_t(r)])], kPluck, r % 4 == 0 ? volume + 6 : volume);
     }
 

@@ -8,7 +8,7 @@
 namespace datagen::music {
 
 // Instrument numbers as the patterns use them (XM counts instruments from 1).
-enum Instrument : uint8_t {
+enum InstrumentNumber : uint8_t {
     kKick = 1,
     kSnare,
     kClosedHat,
