@@ -20,8 +20,8 @@ struct Mesh {
 // scale 600 a vertex this far from the centre, in any orientation, still projects onto row
 // 0..199 (0.8 x 600 x r / sqrt(4 - r^2) < 99.5 holds up to r = 0.405).
 inline constexpr double kBlobRadius = 0.39;
-// The flown objects all have bounding radius 1, which the flight paths are built around.
-inline constexpr double kFlownRadius = 1.0;
+// The flown objects all have bounding radius 0.6, which the flight paths are built around.
+inline constexpr double kFlownRadius = 0.6;
 
 Mesh makeBlob();
 Mesh makeSecondBlob();

@@ -20,9 +20,9 @@ struct Spin {
 };
 
 // The player starts at the third point and stops near the last but one, so the first two
-// and the last key points only shape the ends. Every flown object has radius 1: keeping the
-// curve at z >= 1.45 keeps every vertex at least a few tenths in front of the viewer, and the
-// closest points (z below 2.2) fill the screen so that faces cross its edges.
+// and the last key points only shape the ends. Every flown object has radius 0.6: keeping the
+// curve at z >= 1.45 keeps every vertex well in front of the viewer, and the closest points
+// (z below 2.5) fill the screen so that faces cross its edges.
 std::vector<PathPoint> build(const std::vector<Key>& keys, const Spin& spin)
 {
     std::vector<PathPoint> out;
