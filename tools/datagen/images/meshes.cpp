@@ -225,8 +225,30 @@ Mesh makeKnot()
 
 Mesh makeBall()
 {
-    Mesh mesh = geodesicSphere(8);
+    // A panelled ball: 12 pentagons and 20 hexagons, their seams pressed in as shallow
+    // grooves. A smooth sphere would show the same reflection in every orientation; the
+    // grooves and the slightly domed panels make the reflection break up and swim as it turns.
+    const auto corners = icosahedronVertices();
+    std::vector<Vec3> panels(corners.begin(), corners.end());
+    for (const auto& f : kIcosahedronFaces) panels.push_back(normalise(add(corners[f[0]], add(corners[f[1]], corners[f[2]]))));
+    Mesh mesh = geodesicSphere(9);
+    shapeRadially(mesh, [&](const Vec3& d) {
+        double first = 10.0;
+        double second = 10.0;
+        for (const auto& p : panels) {
+            const double angle = std::acos(std::clamp(dot(d, p), -1.0, 1.0));
+            if (angle < first) {
+                second = first;
+                first = angle;
+            } else if (angle < second) {
+                second = angle;
+            }
+        }
+        const double seam = 0.5 * (second - first);  // angular distance to the panel border
+        return 1.0 - 0.07 * std::exp(-seam * seam / 0.0012) - 0.03 * first;
+    });
     fitRadius(mesh, kFlownRadius);
+    smoothNormals(mesh);
     return mesh;
 }
 
@@ -283,7 +305,7 @@ void writeMeshes(const std::filesystem::path& dir)
     writeXFile(dir / "blob2.x", makeSecondBlob(), "Blob2", "blob2.x: four metaballs melted into one");
     writeXFile(dir / "spikboll.x", makeSpikyBall(), "SpikyBall", "spikboll.x: a ball with 32 spikes");
     writeXFile(dir / "orri.x", makeKnot(), "Trefoil", "orri.x: the group's emblem, a trefoil knot");
-    writeXFile(dir / "boll.x", makeBall(), "Ball", "boll.x: a ball");
+    writeXFile(dir / "boll.x", makeBall(), "Ball", "boll.x: a panelled ball");
 }
 
 }  // namespace datagen

@@ -164,13 +164,14 @@ IndexedPicture makeFlareMap()
             const double dy = (v - kDiscCentre) / kDiscRadius;
             const double r = std::sqrt(dx * dx + dy * dy);
             const double angle = std::atan2(dy, dx);
-            double i = 0.9 * std::exp(-r * r / 0.02) + 0.55 / (1.0 + r * r * 18.0);
+            // The spikes' flanks face sideways and read the outer disc, so the glow reaches
+            // far out and the halo ring sits near the rim.
+            double i = 0.9 * std::exp(-r * r / 0.02) + 0.5 / (1.0 + r * r * 6.0);
             const double rays = std::pow(std::fabs(std::cos(angle * 4.0)), 40.0) + 0.5 * std::pow(std::fabs(std::cos(angle * 4.0 + kPi / 2.0)), 60.0);
-            i += rays * 0.55 * std::exp(-r * 2.2);
-            const double ring = std::exp(-(r - 0.62) * (r - 0.62) / 0.0015);
-            i += 0.22 * ring;
-            i += 0.06 * fractalNoise(angle * 8.0 / kPi, r * 6.0, 16, 3, 91) * std::exp(-r * 1.5);
-            i *= 1.0 - smoothstep(0.9, 1.0, r);
+            i += rays * 0.6 * std::exp(-r * 1.4);
+            i += 0.3 * std::exp(-(r - 0.62) * (r - 0.62) / 0.0015) + 0.35 * std::exp(-(r - 0.88) * (r - 0.88) / 0.004);
+            i += 0.08 * fractalNoise(angle * 8.0 / kPi, r * 6.0, 16, 3, 91);
+            i *= 1.0 - smoothstep(0.97, 1.02, r);
             const int level = static_cast<int>(std::lround(clamp01(i) * 255.0));
             out.indices[static_cast<std::size_t>(v) * 256 + u] = static_cast<std::uint8_t>(level);
         }
@@ -191,27 +192,39 @@ IndexedPicture makeFractalMap()
     out.width = 256;
     out.height = 256;
     out.indices.resize(65536);
-    constexpr double cr = -0.7269;
-    constexpr double ci = 0.1889;
-    constexpr int kMax = 300;
+    constexpr double cr = -0.8;
+    constexpr double ci = 0.156;
+    constexpr int kMax = 400;
+    // Escape counts, smoothed and averaged over 2x2 samples, then spread over the colour cycle
+    // on a log scale so the bands stay wide near the set.
+    auto escape = [&](double zr, double zi) {
+        double m = 0.0;
+        for (int n = 0; n < kMax; ++n) {
+            const double zr2 = zr * zr;
+            const double zi2 = zi * zi;
+            m = zr2 + zi2;
+            if (m > 256.0) return n + 1.0 - std::log2(std::log2(m) * 0.5);
+            zi = 2.0 * zr * zi + ci;
+            zr = zr2 - zi2 + cr;
+        }
+        return -1.0;
+    };
     for (int v = 0; v < 256; ++v)
         for (int u = 0; u < 256; ++u) {
-            double zr = (u - kDiscCentre) / kDiscRadius * 1.45;
-            double zi = (v - kDiscCentre) / kDiscRadius * 1.45;
-            int n = 0;
-            double m = 0.0;
-            for (; n < kMax; ++n) {
-                const double zr2 = zr * zr;
-                const double zi2 = zi * zi;
-                m = zr2 + zi2;
-                if (m > 256.0) break;
-                zi = 2.0 * zr * zi + ci;
-                zr = zr2 - zi2 + cr;
+            double sum = 0.0;
+            int inside = 0;
+            for (int s = 0; s < 4; ++s) {
+                const double e = escape((u + 0.25 + 0.5 * (s & 1) - kDiscCentre) / kDiscRadius * 1.25,
+                                        (v + 0.25 + 0.5 * (s >> 1) - kDiscCentre) / kDiscRadius * 1.25);
+                if (e < 0.0) {
+                    ++inside;
+                } else {
+                    sum += std::log(1.0 + std::max(0.0, e));
+                }
             }
             std::uint8_t index = 0;
-            if (n < kMax) {
-                const double smooth = n + 1.0 - std::log2(std::log2(m) * 0.5);
-                const double t = std::sqrt(std::max(0.0, smooth)) * 28.0;
+            if (inside < 3) {
+                const double t = sum / (4 - inside) * 70.0;
                 index = static_cast<std::uint8_t>(1 + static_cast<int>(std::fmod(t, 255.0)));
             }
             out.indices[static_cast<std::size_t>(v) * 256 + u] = index;
