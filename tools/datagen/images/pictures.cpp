@@ -363,10 +363,10 @@ IndexedPicture makeDragon()
         const double b = rng.range(0.15, 0.7);
         canvas.at(x, y) = canvas.at(x, y) + Rgb{b, b * 0.85, b * 0.7};
     }
-    const Rgb hues[4][2] = {{{1.0, 0.85, 0.3}, {0.9, 0.2, 0.05}},
-                            {{1.0, 0.55, 0.1}, {0.55, 0.05, 0.1}},
-                            {{1.0, 0.95, 0.6}, {0.95, 0.45, 0.05}},
-                            {{1.0, 0.4, 0.2}, {0.45, 0.0, 0.25}}};
+    const Rgb hues[4][2] = {{{1.0, 0.9, 0.4}, {0.95, 0.45, 0.05}},
+                            {{1.0, 0.35, 0.2}, {0.6, 0.02, 0.05}},
+                            {{1.0, 0.6, 0.9}, {0.55, 0.1, 0.6}},
+                            {{1.0, 0.7, 0.3}, {0.75, 0.25, 0.02}}};
     std::vector<double> glowBuffer(static_cast<std::size_t>(w) * h, 0.0);
     constexpr double kHalfWidth = 0.85;
     for (int q = 0; q < 4; ++q) {
