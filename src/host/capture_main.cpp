@@ -33,7 +33,8 @@ constexpr const char* kUsage =
     "                       space (the default), esc, enter, up, f1 or one character\n"
     "  --unthrottled        drop the period PC's pacing (frame copies and key tests cost nothing)\n"
     "  --retrace-unmeasurable  a multitasking host: the display period cannot be measured\n"
-    "  --no-sound-device    a machine on which sound detection finds nothing at all\n"
+    "  --no-sound-device    a machine on which sound detection finds nothing at all, not even\n"
+    "                       the offline recorder or the silent device\n"
     "  --help               this text\n"
     "\n"
     "With no output option it runs the whole show and prints one summary line on standard error.\n"
@@ -146,7 +147,7 @@ int main(int argc, char** argv)
     }
 
     OfflineCard card;
-    config.soundCards = {&card};
+    if (config.silentSoundDevice) config.soundCards = {&card};
     config.textFont = host::loadConsoleFont();
 
     pc::Picture picture;

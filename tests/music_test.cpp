@@ -1,0 +1,208 @@
+// The music and timer service: the module scanner, playback on the virtual clock with sync
+// marks at their rows' instants, device detection, the frame period measurement, load errors.
+#include <gtest/gtest.h>
+
+#include <xmp.h>
+
+#include "music/midas.h"
+#include "music/xm_scan.h"
+#include "support/xm_fixtures.h"
+
+namespace {
+
+using testing_support::BoundMachine;
+using testing_support::ScratchDir;
+using testing_support::smallModule;
+
+TEST(XmScan, FindsEveryWAndTakesItOutOfThePlayersCopy)
+{
+    std::vector<uint8_t> bytes = xm::encode(smallModule(16, {{2, 0x42}, {5, 0x10}, {9, 0x42}}));
+    const auto scan = music::scanAndStripSyncMarks(bytes);
+    ASSERT_TRUE(scan);
+    ASSERT_EQ(scan->marks.size(), 3u);
+    EXPECT_EQ(scan->marks[0].row, 2);
+    EXPECT_EQ(scan->marks[0].channel, 1);
+    EXPECT_EQ(scan->marks[0].param, 0x42);
+    EXPECT_EQ(scan->marks[1].param, 0x10);
+    EXPECT_EQ(scan->marks[2].row, 9);
+    EXPECT_TRUE(music::scanAndStripSyncMarks(bytes)->marks.empty()) << "the copy carries no W any more";
+
+    xmp_context ctx = xmp_create_context();
+    ASSERT_EQ(xmp_load_module_from_memory(ctx, bytes.data(), long(bytes.size())), 0);
+    xmp_module_info info;
+    xmp_get_module_info(ctx, &info);
+    const xmp_event& e = info.mod->xxp[0]->index[1] >= 0 ? info.mod->xxt[info.mod->xxp[0]->index[1]]->event[2]
+                                                          : info.mod->xxt[0]->event[0];
+    EXPECT_EQ(e.fxt, 0);
+    EXPECT_EQ(e.fxp, 0);
+    xmp_release_module(ctx);
+    xmp_free_context(ctx);
+}
+
+TEST(XmScan, RejectsDamagedModulesWithoutReadingPastThem)
+{
+    const std::vector<uint8_t> good = xm::encode(smallModule(16, {{2, 0x42}}));
+    const size_t patternEnd = 60 + 276 + 9 + size_t(good[60 + 276 + 7] | good[60 + 276 + 8] << 8);
+    // Cut anywhere in the header or the pattern: never accepted, never a read outside.
+    for (size_t cut = 0; cut < patternEnd; cut += 3) {
+        std::vector<uint8_t> bytes(good.begin(), good.begin() + long(cut));
+        EXPECT_FALSE(music::scanAndStripSyncMarks(bytes)) << "cut at " << cut;
+    }
+    std::vector<uint8_t> notXm(good.size(), 'x');
+    EXPECT_FALSE(music::scanAndStripSyncMarks(notXm));
+    std::vector<uint8_t> badRows = good;
+    badRows[60 + 276 + 5] = 0;  // a pattern of 0 rows
+    badRows[60 + 276 + 6] = 0;
+    EXPECT_FALSE(music::scanAndStripSyncMarks(badRows));
+}
+
+struct Service : ::testing::Test {
+    ScratchDir dir;
+    std::vector<std::pair<uint32_t, pc::Time>> syncs;  // parameter, instant
+    static Service* self;
+
+    std::unique_ptr<BoundMachine> bound;
+
+    void SetUp() override { self = this; }
+    void TearDown() override
+    {
+        if (bound) music::closeSound();
+        bound.reset();
+    }
+    BoundMachine& bind(pc::MachineConfig config = {})
+    {
+        if (bound) music::closeSound();
+        bound.reset();
+        bound = std::make_unique<BoundMachine>(std::move(config));
+        return *bound;
+    }
+    std::string writeModule(const xm::Module& m)
+    {
+        const auto path = dir.path / "song.xm";
+        testing_support::writeFile(path, xm::encode(m));
+        return path.string();
+    }
+    static void onSync(uint32_t value, uint32_t, uint32_t) { self->syncs.emplace_back(value, pc::machine().now()); }
+};
+Service* Service::self = nullptr;
+
+TEST_F(Service, SyncMarksArriveAtTheirRowsStartAndTheSongLoops)
+{
+    BoundMachine& b = bind();
+    music::setDefaults();
+    ASSERT_TRUE(music::detectSoundDevice());
+    ASSERT_EQ(music::initSound(), music::errOK);
+    music::Module module = nullptr;
+    ASSERT_EQ(music::loadModule(writeModule(smallModule(8, {{2, 0x42}, {5, 7}})).c_str(), true, nullptr, &module),
+              music::errOK);
+    const pc::Time start = b.machine.now();
+    const music::PlayHandle handle = music::playModule(module, 0);
+    ASSERT_EQ(music::setSyncCallback(handle, onSync), music::errOK);
+    // 6 ticks of 20 ms a row at 125 BPM: row r starts r * 120 ms in; the 8 rows take 960 ms.
+    b.machine.advanceBy(pc::fromMicroseconds(2'000'000));
+    const auto at = [&](int64_t ms) { return pc::sampleTime(start, ms * 441 / 10, 44100); };
+    const std::vector<std::pair<uint32_t, pc::Time>> expected = {
+        {0x42, at(240)}, {7, at(600)}, {0x42, at(1200)}, {7, at(1560)}};
+    EXPECT_EQ(syncs, expected);
+    music::stopModule(module);
+    EXPECT_EQ(music::freeModule(module), music::errOK);
+}
+
+TEST_F(Service, FrameCallbackRunsOncePerFrameBeforeTheRetrace)
+{
+    static std::vector<pc::Time> ticks;
+    ticks.clear();
+    BoundMachine& b = bind();
+    music::setDefaults();
+    music::detectSoundDevice();
+    int32_t period = 0;
+    ASSERT_EQ(music::measureFramePeriod(&period), music::errOK);
+    EXPECT_TRUE(music::canSyncToRetrace());
+    EXPECT_NEAR(period, double(pc::kPitHz) * double(pc::kFramePeriod) / double(pc::kDotClockHz), 1.0);
+    ASSERT_EQ(music::initSound(), music::errOK);
+    ASSERT_EQ(music::syncTimerToRetrace(period, [] { ticks.push_back(pc::machine().now()); }, nullptr, nullptr),
+              music::errOK);
+    const int64_t first = b.machine.framesScannedOut() + 1;
+    b.machine.advanceTo((first + 9) * pc::kFramePeriod);
+    ASSERT_EQ(ticks.size(), 10u);
+    for (size_t i = 0; i < ticks.size(); ++i)
+        EXPECT_EQ(ticks[i], (first + int64_t(i)) * pc::kFramePeriod - pc::kTimerLead);
+    music::closeSound();
+    b.machine.advanceBy(5 * pc::kFramePeriod);
+    EXPECT_EQ(ticks.size(), 10u) << "closing gives the timer back";
+}
+
+TEST_F(Service, UnmeasurableRetraceFallsBackToSeventyHertz)
+{
+    static int count = 0;
+    count = 0;
+    pc::MachineConfig config;
+    config.timeSlicedHost = true;
+    BoundMachine& b = bind(config);
+    music::setDefaults();
+    music::detectSoundDevice();
+    int32_t period = 0;
+    ASSERT_EQ(music::measureFramePeriod(&period), music::errOK);
+    EXPECT_FALSE(music::canSyncToRetrace());
+    EXPECT_EQ(period, pc::kPitHz / 70);
+    ASSERT_EQ(music::initSound(), music::errOK);
+    ASSERT_EQ(music::syncTimerToRetrace(period, [] { ++count; }, nullptr, nullptr), music::errOK);
+    b.machine.advanceBy(pc::fromMicroseconds(1'000'000));
+    EXPECT_EQ(count, 70);
+}
+
+TEST_F(Service, DetectionTakesTheFittedCardThenTheSilentDeviceThenNothing)
+{
+    struct Card : pc::SoundCard {
+        pc::SoundCardInfo i{"Test card", 1, {"Test type"}, 0x220, 5, 1};
+        const pc::SoundCardInfo& info() const override { return i; }
+        void play(pc::Time, const int16_t*, size_t, int) override {}
+    } card;
+    {
+        pc::MachineConfig config;
+        config.soundCards = {&card};
+        bind(config);
+        ASSERT_TRUE(music::detectSoundDevice());
+        EXPECT_EQ(music::soundDeviceInUse()->description, "Test card");
+        EXPECT_EQ(music::soundDeviceInUse()->port, 0x220);
+    }
+    {
+        bind();
+        ASSERT_TRUE(music::detectSoundDevice());
+        EXPECT_EQ(music::soundDeviceInUse()->cardType, 0);
+    }
+    {
+        pc::MachineConfig config;
+        config.silentSoundDevice = false;
+        bind(config);
+        EXPECT_FALSE(music::detectSoundDevice());
+        EXPECT_EQ(music::initSound(), music::errNoSoundDevice);
+    }
+}
+
+TEST_F(Service, LoadErrorsNameWhatWentWrong)
+{
+    bind();
+    music::detectSoundDevice();
+    ASSERT_EQ(music::initSound(), music::errOK);
+    testing_support::writeFile(dir.path / "text.xm", std::vector<uint8_t>(2000, 'a'));
+    std::filesystem::create_directory(dir.path / "folder.xm");
+    struct Case {
+        std::string file;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"missing.xm", music::errFileOpen, "Unable to open file"},
+        {"text.xm", music::errInvalidModule, "Invalid module file"},
+        {"folder.xm", music::errFileRead, "Unable to read file"},
+    };
+    for (const Case& c : cases) {
+        music::Module module = nullptr;
+        EXPECT_EQ(music::loadModule((dir.path / c.file).string().c_str(), true, nullptr, &module), c.code) << c.file;
+        EXPECT_STREQ(music::errorText(c.code), c.text);
+        EXPECT_EQ(module, nullptr);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The capture program as a user runs it, in a scratch folder: what it prints, on which
+// stream, and its exit status.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "support/xm_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScratchDir;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs the capture program in `dir`; arguments are the test's own, never outside input. The
+// program is run from a copy in dir/bin, so that the data beside the build's own copy is not
+// found as a fallback.
+Outcome capture(const fs::path& dir, const std::string& args)
+{
+    const fs::path program = dir / "bin" / "vexaline-capture";
+    if (!fs::exists(program)) {
+        fs::create_directories(program.parent_path());
+        fs::copy_file(VEXALINE_CAPTURE, program);
+    }
+    const std::string command = "cd '" + dir.string() + "' && '" + program.string() + "' " + args +
+                                " >stdout.txt 2>stderr.txt </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(dir / "stdout.txt");
+    r.err = slurp(dir / "stderr.txt");
+    return r;
+}
+
+struct Capture : ::testing::Test {
+    ScratchDir dir;
+    void SetUp() override { fs::create_directory(dir.path / "data"); }
+    void useGeneratedModule(const std::string& as = "data/veriviva.xm")
+    {
+        fs::copy_file(fs::path(VEXALINE_DATA) / "veriviva.xm", dir.path / as);
+    }
+};
+
+const std::string kUsingLines = "Using Offline recorder (no audio output)\n"
+                                "Offline 16-bit stereo mixer, using port 0, IRQ 0 and DMA 0\n";
+const std::string kEndText = "Thank you for watching Vexaline by Orrimund!\n\n"
+                             "Released at Quarnfest '97, Tallvik, Sweden\n\n"
+                             "Code & 3D - Marrow & Quill\n"
+                             "Music     - Tinder\n"
+                             "Artwork   - Saltfern\n";
+const std::string kWarning =
+    "Warning! Unable to synchronize to display refresh!\n"
+    "This can lead to problems in music output and flickering.\n"
+    "This usually happens only when running under Windows 95 - please consider\n"
+    "running DOS programs in DOS instead.\n"
+    "Press Esc to quit or any other key to continue\n";
+
+TEST_F(Capture, AWholeRunPrintsTheStartUpLinesAndTheEndText)
+{
+    useGeneratedModule("data/VERIVIVA.XM");  // DOS names match in any case
+    const Outcome r = capture(dir.path, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kUsingLines + "Loading music\n" + kEndText);
+    EXPECT_NE(r.err.find("display frames"), std::string::npos) << r.err;
+}
+
+TEST_F(Capture, StartUpFailuresGiveTheirMessageStreamAndStatus)
+{
+    struct Case {
+        const char* name;
+        std::string module;  // "" none, "*" the generated one, else these bytes
+        std::string args, out, err;
+        int status;
+    };
+    const Case cases[] = {
+        {"missing module", "", "", kUsingLines + "Loading music\n", "MIDAS Error: Unable to open file\n", 255},
+        {"not a module", "just some text, not music", "", kUsingLines + "Loading music\n",
+         "MIDAS Error: Invalid module file\n", 255},
+        {"no sound device", "*", "--no-sound-device", "Sound Config not ok!", "", 0},
+        {"esc at the warning", "*", "--retrace-unmeasurable --key-at 20:esc", kWarning + "Quit due to escape pressed!",
+         "", 0},
+        {"other key at the warning", "*", "--retrace-unmeasurable --key-at 20:enter",
+         kWarning + kUsingLines + "Loading music\n" + kEndText, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        fs::create_directory(scratch.path / "data");
+        if (c.module == "*")
+            fs::copy_file(fs::path(VEXALINE_DATA) / "veriviva.xm", scratch.path / "data/veriviva.xm");
+        else if (!c.module.empty())
+            testing_support::writeFile(scratch.path / "data/veriviva.xm",
+                                       std::vector<uint8_t>(c.module.begin(), c.module.end()));
+        const Outcome r = capture(scratch.path, c.args + " --trace trace.csv");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Capture, AnExtendedKeyAtTheWarningLeavesItsSecondCodeWaiting)
+{
+    useGeneratedModule();
+    const Outcome r = capture(dir.path, "--retrace-unmeasurable --key-at 20:up --trace trace.csv");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kWarning + kUsingLines + "Loading music\n" + kEndText);
+}
+
+TEST_F(Capture, WaitingForAKeyNobodyCanPressEndsWithAClearLine)
+{
+    useGeneratedModule();
+    const Outcome r = capture(dir.path, "--retrace-unmeasurable --trace trace.csv");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("waits for a key"), std::string::npos) << r.err;
+}
+
+TEST_F(Capture, TheTraceIsTheSameOnEveryRun)
+{
+    useGeneratedModule();
+    for (const char* setting : {"", "--unthrottled"}) {
+        ASSERT_EQ(capture(dir.path, std::string(setting) + " --trace a.csv").status, 0);
+        ASSERT_EQ(capture(dir.path, std::string(setting) + " --trace b.csv").status, 0);
+        const std::string a = slurp(dir.path / "a.csv");
+        EXPECT_EQ(a.rfind("frame,time_us,mode,scene,picture_fnv1a64,border\n1,14268,03h,", 0), 0u) << a;
+        EXPECT_EQ(a, slurp(dir.path / "b.csv"));
+    }
+}
+
+TEST_F(Capture, PngFramesAreWrittenAtNativeSize)
+{
+    useGeneratedModule();
+    const Outcome r = capture(dir.path, "--png shots --frames 1,3-4");
+    EXPECT_EQ(r.status, 0);
+    for (const char* name : {"frame-000001.png", "frame-000003.png", "frame-000004.png"}) {
+        const std::string png = slurp(dir.path / "shots" / name);
+        ASSERT_GT(png.size(), 24u) << name;
+        EXPECT_EQ(png.substr(1, 3), "PNG");
+        EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\x90", 8)) << "640x400 text screen";
+    }
+    EXPECT_FALSE(fs::exists(dir.path / "shots" / "frame-000002.png"));
+}
+
+TEST_F(Capture, BadOptionsAreRefusedInOneLine)
+{
+    for (const char* args : {"--frames 1-x --png p", "--key-at soon", "--bogus", "--png p"}) {
+        const Outcome r = capture(dir.path, args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+}  // namespace
