@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -53,12 +56,56 @@ bool translateKey(const SDL_Keysym& key, pc::Key& out)
     return false;
 }
 
+// Whether an OpenGL renderer is a software rasteriser (llvmpipe and friends, as under Xvfb or in
+// a virtual machine without a GPU).
+bool rendersOnTheProcessor(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, soft)) return true;
+    return false;
+}
+
 }  // namespace
 
 // --- sound ----------------------------------------------------------------------------------
 
+namespace {
+// Sound libraries print their own complaints while probing for a device that is not there;
+// the show says in its own "Using" line what it found, so those go nowhere.
+class QuietStandardError {
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStandardError()
+    {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+
+private:
+    int saved_ = -1;
+};
+}  // namespace
+
 SdlSoundCard::SdlSoundCard()
 {
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{}, have{};
     want.freq = kAudioRate;
@@ -117,8 +164,16 @@ WindowHost::~WindowHost()
 
 bool WindowHost::open(std::string& error)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+    {
+        QuietStandardError quiet;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        error = "no display to show a window on";
         return false;
     }
     window_ = SDL_CreateWindow("Vexaline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 768,
@@ -128,6 +183,15 @@ bool WindowHost::open(std::string& error)
         return false;
     }
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ && rendersOnTheProcessor(renderer_)) {
+        // An OpenGL that rasterises on the processor costs most of a core for our few pixels;
+        // SDL's own software path does the same work for a tenth of that.
+        SDL_DestroyRenderer(renderer_);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    SDL_RendererInfo info{};
+    softwareRenderer_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         error = SDL_GetError();
         return false;
@@ -187,29 +251,69 @@ void WindowHost::pumpEvents(pc::Machine& machine)
 
 void WindowHost::present(const pc::Picture& p)
 {
-    if (!texture_ || textureWidth_ != p.width || textureHeight_ != p.height) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, p.width, p.height);
-        textureWidth_ = p.width;
-        textureHeight_ = p.height;
-    }
-    if (texture_) SDL_UpdateTexture(texture_, nullptr, p.rgb.data(), p.width * 3);
-
     // The picture fills a 4:3 area, as on a monitor, with the overscan colour around it.
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     const int border = std::max(2, h / 40);
-    int pw = w - 2 * border, ph = h - 2 * border;
+    int pw = std::max(1, w - 2 * border), ph = std::max(1, h - 2 * border);
     if (pw * 3 > ph * 4)
-        pw = ph * 4 / 3;
+        pw = std::max(1, ph * 4 / 3);
     else
-        ph = pw * 3 / 4;
+        ph = std::max(1, pw * 3 / 4);
     const SDL_Rect picture{(w - pw) / 2, (h - ph) / 2, pw, ph};
+
+    // A renderer on the processor scales slowly and converts formats pixel by pixel, so the
+    // picture is enlarged here, nearest neighbour, into a texture of the window's size; a GPU
+    // gets the picture at its own size and scales it for free.
+    const int tw = softwareRenderer_ ? pw : p.width, th = softwareRenderer_ ? ph : p.height;
+    if (!texture_ || textureWidth_ != tw || textureHeight_ != th) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+        textureWidth_ = tw;
+        textureHeight_ = th;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (texture_ && SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+        row_.resize(size_t(p.width));
+        columns_.resize(size_t(tw));
+        for (int x = 0; x < tw; ++x) columns_[size_t(x)] = x * p.width / tw;
+        int sourceRow = -1;
+        for (int y = 0; y < th; ++y) {
+            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch));
+            const int sy = y * p.height / th;
+            if (sy == sourceRow) {  // a repeated row is a copy of the one above
+                std::memcpy(out, reinterpret_cast<uint8_t*>(out) - pitch, size_t(tw) * 4);
+                continue;
+            }
+            sourceRow = sy;
+            const uint8_t* in = &p.rgb[size_t(sy) * size_t(p.width) * 3];
+            for (int x = 0; x < p.width; ++x, in += 3)
+                row_[size_t(x)] = uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+            for (int x = 0; x < tw; ++x) out[x] = row_[size_t(columns_[size_t(x)])];
+        }
+        SDL_UnlockTexture(texture_);
+    }
+
+    // Every window pixel is drawn exactly once: black bars outside, the border as four strips
+    // around the picture, then the picture.
     const SDL_Rect frame{picture.x - border, picture.y - border, pw + 2 * border, ph + 2 * border};
+    const SDL_Rect bars[4] = {
+        {0, 0, w, frame.y},
+        {0, frame.y + frame.h, w, h - frame.y - frame.h},
+        {0, frame.y, frame.x, frame.h},
+        {frame.x + frame.w, frame.y, w - frame.x - frame.w, frame.h},
+    };
+    const SDL_Rect strips[4] = {
+        {frame.x, frame.y, frame.w, border},
+        {frame.x, picture.y + ph, frame.w, border},
+        {frame.x, picture.y, border, ph},
+        {picture.x + pw, picture.y, border, ph},
+    };
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    SDL_RenderFillRects(renderer_, bars, 4);
     SDL_SetRenderDrawColor(renderer_, p.border[0], p.border[1], p.border[2], 255);
-    SDL_RenderFillRect(renderer_, &frame);
+    SDL_RenderFillRects(renderer_, strips, 4);
     if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
     SDL_RenderPresent(renderer_);
 }
@@ -229,10 +333,16 @@ bool WindowHost::pace(pc::Machine& machine, pc::Time now)
         // Show the newest frame that is due; older due ones were never on screen long enough.
         bool newFrame = false;
         while (queueCount_ > 0 && wallFor(queue_[queueHead_].at) <= wall) {
-            std::swap(shown_, queue_[queueHead_].picture);
+            pc::Picture& next = queue_[queueHead_].picture;
+            // A picture like the one on screen costs nothing to show again.
+            const bool same = haveShown_ && next.rgb == shown_.rgb && next.width == shown_.width &&
+                              std::equal(next.border, next.border + 3, shown_.border);
+            if (!same) {
+                std::swap(shown_, next);
+                newFrame = haveShown_ = true;
+            }
             queueHead_ = (queueHead_ + 1) % queue_.size();
             --queueCount_;
-            newFrame = haveShown_ = true;
         }
         if (haveShown_ && (newFrame || needRedraw_)) {
             present(shown_);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/host.h"
 #include "pc/picture.h"
@@ -59,6 +60,9 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0, textureHeight_ = 0;
+    bool softwareRenderer_ = false;
+    std::vector<uint32_t> row_;   // one picture row in the texture's format
+    std::vector<int> columns_;    // source column of each texture column
 
     // Frames wait here until the wall clock reaches them: the sound runs that far ahead.
     std::array<QueuedFrame, 8> queue_{};
