@@ -27,17 +27,17 @@ std::string slurp(const fs::path& p)
     return s.str();
 }
 
-// Runs the capture program in `dir`; arguments are the test's own, never outside input. The
-// program is run from a copy in dir/bin, so that the data beside the build's own copy is not
-// found as a fallback.
-Outcome capture(const fs::path& dir, const std::string& args)
+// Runs a program in `dir`; arguments are the test's own, never outside input. The program is
+// run from a copy in dir/bin, so that the data beside the build's own copy is not found as a
+// fallback.
+Outcome runIn(const fs::path& dir, const fs::path& original, const std::string& prefix, const std::string& args)
 {
-    const fs::path program = dir / "bin" / "vexaline-capture";
+    const fs::path program = dir / "bin" / original.filename();
     if (!fs::exists(program)) {
         fs::create_directories(program.parent_path());
-        fs::copy_file(VEXALINE_CAPTURE, program);
+        fs::copy_file(original, program);
     }
-    const std::string command = "cd '" + dir.string() + "' && '" + program.string() + "' " + args +
+    const std::string command = "cd '" + dir.string() + "' && " + prefix + " '" + program.string() + "' " + args +
                                 " >stdout.txt 2>stderr.txt </dev/null";
     const int raw = std::system(command.c_str());
     Outcome r;
@@ -46,6 +46,8 @@ Outcome capture(const fs::path& dir, const std::string& args)
     r.err = slurp(dir / "stderr.txt");
     return r;
 }
+
+Outcome capture(const fs::path& dir, const std::string& args) { return runIn(dir, VEXALINE_CAPTURE, "", args); }
 
 struct Capture : ::testing::Test {
     ScratchDir dir;
@@ -153,6 +155,20 @@ TEST_F(Capture, PngFramesAreWrittenAtNativeSize)
         EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\x90", 8)) << "640x400 text screen";
     }
     EXPECT_FALSE(fs::exists(dir.path / "shots" / "frame-000002.png"));
+}
+
+TEST_F(Capture, TheWindowProgramPlaysUnderAVirtualDisplayAndRefusesWithoutOne)
+{
+    useGeneratedModule();
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run (Debian xvfb) is missing";
+    const Outcome shown = runIn(dir.path, VEXALINE_WINDOW, "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24'", "");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("Loading music\n" + kEndText), std::string::npos) << shown.out;
+
+    const Outcome refused = runIn(dir.path, VEXALINE_WINDOW, "env -u DISPLAY -u WAYLAND_DISPLAY", "");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
 
 TEST_F(Capture, BadOptionsAreRefusedInOneLine)

@@ -1,0 +1,53 @@
+// What the modelled PC costs per display frame, against the 14.27 ms a frame lasts.
+#include <benchmark/benchmark.h>
+
+#include "display/vga.h"
+#include "host/headless_host.h"
+#include "pc/bus.h"
+#include "pc/machine.h"
+#include "pc/picture.h"
+
+namespace {
+
+// The frame loop of a retrace-paced scene with nothing drawn: wait for the retrace, copy.
+void retracePacedLoop(benchmark::State& state)
+{
+    constexpr int kFrames = 10000;
+    display::ScreenBuffer frame{};
+    for (auto _ : state) {
+        host::HeadlessHost headless;
+        headless.forwardConsole = false;
+        pc::Machine machine(headless);
+        pc::MachineBinding binding(machine);
+        display::setVideoMode(0x13);
+        for (int i = 0; i < kFrames; ++i) {
+            display::waitRetrace();
+            display::showScreenBuffer(frame.data());
+        }
+        benchmark::DoNotOptimize(machine.now());
+    }
+    // Seconds of processor time per display frame.
+    state.counters["per_frame"] =
+        benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(retracePacedLoop)->Unit(benchmark::kMillisecond);
+
+// What a trace costs on top: the scanned-out picture as RGB and its hash, per frame.
+void pictureAndHash(benchmark::State& state)
+{
+    host::HeadlessHost headless;
+    headless.forwardConsole = false;
+    pc::Machine machine(headless);
+    pc::MachineBinding binding(machine);
+    display::setVideoMode(0x13);
+    pc::Picture picture;
+    for (auto _ : state) {
+        pc::capturePicture(machine, picture);
+        benchmark::DoNotOptimize(pc::fnv1a64(picture.rgb.data(), picture.rgb.size()));
+    }
+}
+BENCHMARK(pictureAndHash)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
