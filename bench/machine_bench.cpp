@@ -50,4 +50,4 @@ BENCHMARK(pictureAndHash)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+
