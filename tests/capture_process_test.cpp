@@ -161,7 +161,10 @@ TEST_F(Capture, TheWindowProgramPlaysUnderAVirtualDisplayAndRefusesWithoutOne)
 {
     useGeneratedModule();
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run (Debian xvfb) is missing";
-    const Outcome shown = runIn(dir.path, VEXALINE_WINDOW, "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24'", "");
+    // The X and D-Bus libraries under SDL keep allocations to the end; a leak check there would
+    // report theirs, not ours (the capture program's runs check ours).
+    const Outcome shown = runIn(dir.path, VEXALINE_WINDOW,
+                                "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24'", "");
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_NE(shown.out.find("Loading music\n" + kEndText), std::string::npos) << shown.out;
 
