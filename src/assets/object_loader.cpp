@@ -1,0 +1,158 @@
+// The mesh reader reads by position, not by the .x format's keywords: nine header lines, the
+// vertex list, the face list, then the normals from the line after the first capital N.
+#include "assets/object_loader.h"
+
+#include <vector>
+
+#include "assets/text_stream.h"
+#include "pc/bus.h"
+#include "show/show.h"
+
+namespace assets {
+
+namespace {
+
+using render3d::Face3D;
+using render3d::Object3D;
+using render3d::Vertex3D;
+
+constexpr int headerLines = 9;
+
+[[noreturn]] void invalidObject()
+{
+    pc::printOut("Invalid object!\n");
+    show::endProgram(1);
+}
+
+// x, separator, y, separator, z, separator, and the record's terminator.
+void readTriple(std::istream& in, float& x, float& y, float& z)
+{
+    readValue(in, x);
+    readSeparator(in);
+    readValue(in, y);
+    readSeparator(in);
+    readValue(in, z);
+    readSeparator(in);
+    readSeparator(in);
+}
+
+// A count and its separator. A negative count is no mesh.
+int32_t readCount(std::istream& in)
+{
+    int32_t count = 0;
+    readValue(in, count);
+    readSeparator(in);
+    if (in.fail() || count < 0) invalidObject();
+    return count;
+}
+
+// Records go into growing storage rather than an array of the stated count, so a count the
+// file cannot back up fails on the file's end instead of on a huge allocation.
+std::vector<Vertex3D> readVertices(std::istream& in, int32_t count)
+{
+    std::vector<Vertex3D> vertices;
+    for (int32_t i = 0; i < count; ++i) {
+        Vertex3D& v = vertices.emplace_back();
+        readTriple(in, v.x, v.y, v.z);
+        // A failed stream cannot read the face count that comes next.
+        if (in.fail()) invalidObject();
+    }
+    return vertices;
+}
+
+std::vector<Face3D> readFaces(std::istream& in, int32_t count, int32_t vertexCount)
+{
+    std::vector<Face3D> faces;
+    for (int32_t i = 0; i < count; ++i) {
+        Face3D& f = faces.emplace_back();
+        int32_t corners = 0;
+        const bool cornersRead = readValue(in, corners);
+        readSeparator(in);
+        readValue(in, f.vertex0);
+        readSeparator(in);
+        readValue(in, f.vertex1);
+        readSeparator(in);
+        readValue(in, f.vertex2);
+        readSeparator(in);
+        readSeparator(in);
+        if (cornersRead && corners != 3) {
+            pc::printOut("Only 3-point faces are allowed!\n\n");
+            show::endProgram(1);
+        }
+        // A failed stream would never find the normals; a corner outside the vertex list
+        // would send the face values outside the vertex array.
+        if (in.fail()) invalidObject();
+        for (const int32_t index : {f.vertex0, f.vertex1, f.vertex2})
+            if (index < 0 || index >= vertexCount) invalidObject();
+    }
+    return faces;
+}
+
+// The normals start on the line after the line of the first capital N, wherever that N
+// stands.
+void findNormals(std::istream& in)
+{
+    for (;;) {
+        const int c = in.get();
+        if (c == 'N') break;
+        // Without an N the search would never end.
+        if (c == std::istream::traits_type::eof()) invalidObject();
+    }
+    skipLine(in);
+    skipLine(in);  // the normal count, which is not used
+}
+
+// The load-time face values, in double precision like the transforms' sums and products.
+void computeFaceValues(const Vertex3D* vertices, Face3D& face)
+{
+    const Vertex3D& a = vertices[face.vertex0];
+    const Vertex3D& b = vertices[face.vertex1];
+    const Vertex3D& c = vertices[face.vertex2];
+    const double ax = a.x, ay = a.y, az = a.z;
+    const double bx = b.x, by = b.y, bz = b.z;
+    const double cx = c.x, cy = c.y, cz = c.z;
+    face.normalX = static_cast<float>((cy - by) * (az - bz) - (ay - by) * (cz - bz));
+    face.normalY = static_cast<float>((cz - bz) * (ax - bx) - (az - bz) * (cx - bx));
+    face.normalZ = static_cast<float>((cy - by) * (ax - bx) - (ay - by) * (cx - bx));
+    face.depth = static_cast<float>((az + bz + cz) * double(0.33333334f));
+}
+
+}  // namespace
+
+void loadObject(Object3D& object, const char* fileName)
+{
+    std::ifstream in = openDosStream(fileName);
+    object.vertexCount = 0;
+    object.faceCount = 0;
+    object.vertices.reset();
+    object.faces.reset();
+    if (!in.is_open()) {
+        pc::printOut("Unable to open %s\n", fileName);
+        show::endProgram(1);
+    }
+
+    for (int line = 0; line < headerLines; ++line) skipLine(in);
+    const int32_t vertexCount = readCount(in);
+    std::vector<Vertex3D> vertices = readVertices(in, vertexCount);
+    skipLine(in);
+    const int32_t faceCount = readCount(in);
+    std::vector<Face3D> faces = readFaces(in, faceCount, vertexCount);
+
+    findNormals(in);
+    for (Vertex3D& v : vertices) readTriple(in, v.nx, v.ny, v.nz);
+    // The file ended inside the normals. A normal that is not a number is let through, as
+    // it always was: it and the normals after it stay 0.
+    if (in.fail() && in.eof()) invalidObject();
+
+    object.vertexCount = vertexCount;
+    object.faceCount = faceCount;
+    object.vertices = std::make_unique<Vertex3D[]>(size_t(vertexCount));
+    object.faces = std::make_unique<Face3D[]>(size_t(faceCount));
+    std::copy(vertices.begin(), vertices.end(), object.vertices.get());
+    for (int32_t i = 0; i < faceCount; ++i) {
+        object.faces[i] = faces[i];
+        computeFaceValues(object.vertices.get(), object.faces[i]);
+    }
+}
+
+}  // namespace assets

@@ -1,0 +1,78 @@
+// Pictures and palettes are read with the C library, the way the show always read them: one
+// block read for a picture, 256 scanned triplets for a palette.
+#include "assets/raw_picture.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "pc/bus.h"
+#include "pc/dos_files.h"
+#include "show/show.h"
+
+namespace assets {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A DOS name that names no file fails like an fopen of it would.
+File openDosFile(const char* name, const char* mode)
+{
+    const auto path = pc::resolveDosPath(name);
+    if (!path) return nullptr;
+    return File(std::fopen(path->c_str(), mode));
+}
+
+// The file is closed before the program ends, as the C runtime's exit would close it.
+[[noreturn]] void failWith(File& file, const char* format, const char* name)
+{
+    file.reset();
+    pc::printOut(format, name);
+    show::endProgram(0);
+}
+
+}  // namespace
+
+void loadRawPicture(const char* name, uint8_t* destination, size_t count)
+{
+    File file = openDosFile(name, "rb");
+    if (!file) failWith(file, "Error opening raw data %s!", name);
+    // A short file is no error: the read stops at its end and the rest of the destination
+    // keeps what it held.
+    std::fread(destination, 1, count, file.get());
+    if (std::ferror(file.get())) failWith(file, "Error reading raw data %s!", name);
+}
+
+void loadTextPalette(const char* name, display::Palette& palette)
+{
+    File file = openDosFile(name, "r");
+    if (!file) failWith(file, "Error opening palette %s!", name);
+    // A file in which not even the first triplet reads leaves these at 0, so its entries
+    // are black rather than whatever the stack held.
+    int red = 0, green = 0, blue = 0;
+    for (size_t entry = 0; entry < 256; ++entry) {
+        // faithful: the scan's result is not tested; once the numbers run out (or a token is
+        // not a number) the last triplet read is stored again for every remaining entry.
+        std::fscanf(file.get(), "%d %d %d", &red, &green, &blue);
+        // 8-bit intensity to 6-bit DAC value; no range check, the low 8 bits are kept.
+        palette[3 * entry + 0] = static_cast<uint8_t>(red >> 2);
+        palette[3 * entry + 1] = static_cast<uint8_t>(green >> 2);
+        palette[3 * entry + 2] = static_cast<uint8_t>(blue >> 2);
+    }
+    if (std::ferror(file.get())) failWith(file, "Error reading palette %s!", name);
+}
+
+void loadTexture(const char* baseName, uint8_t* texels, display::Palette& palette)
+{
+    // Built as strings, so a base name of any length fits.
+    const std::string pictureName = std::string(baseName) + ".raw";
+    const std::string paletteName = std::string(baseName) + ".pal";
+    loadRawPicture(pictureName.c_str(), texels, 65536);
+    loadTextPalette(paletteName.c_str(), palette);
+}
+
+}  // namespace assets

@@ -1,0 +1,35 @@
+#pragma once
+// What a spline-flight scene flies: an object in two copies, a texture whose palette goes to
+// the display, the face-order list and the flight path. Loaded together before the scene,
+// released together after it.
+#include <cstdint>
+#include <memory>
+
+#include "assets/raw_picture.h"
+#include "render3d/object3d.h"
+
+namespace assets {
+
+constexpr int32_t maxSplinePoints = 200;
+
+// Point i of the path is entry i of all six channels. Entries at pointCount and above keep
+// what an earlier, longer path left there.
+struct SplinePath {
+    int32_t pointCount;
+    float positionX[200], positionY[200], positionZ[200];
+    float angleA[200], angleB[200], angleC[200];  // radians
+};
+
+extern SplinePath splinePath;
+extern std::unique_ptr<render3d::Object3D> sourceObject, workObject;
+extern Texture sceneTexture;
+extern std::unique_ptr<int32_t[]> faceOrder;
+
+// Reads a .spl file into splinePath's channels and returns its point count.
+int32_t loadSplinePath(const char* fileName);
+// Loads the object twice, the texture and the path, then puts the texture's palette on the DAC.
+void loadSceneAssets(const char* objectFile, const char* textureBase, const char* splineFile);
+// Releases both objects and faceOrder; the texture and the path stay.
+void freeSceneAssets();
+
+}  // namespace assets
