@@ -1,0 +1,177 @@
+#pragma once
+// The integer triangle walk and the two effect-object renderers built on it: the wormhole's
+// object, depth-tested against the tunnel wall, and the twin blobs, drawn through a biased
+// z-buffer. Both colour the object by environment mapping from its transformed normals.
+//
+// The walk never writes outside the 320x200 frame: rows and columns beyond it are stepped over,
+// so whatever lies inside comes out exactly as an unclipped walk would give it.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "display/vga.h"
+#include "render3d/object3d.h"
+
+namespace render3d {
+
+using Texels = std::array<uint8_t, 65536>;  // 256x256, texel (u, v) at v * 256 + u
+using DepthBuffer = std::array<int32_t, 64000>;  // one signed depth per ScreenBuffer pixel
+
+constexpr int32_t frameWidth = 320, frameHeight = 200;
+constexpr int32_t tunnelTableWidth = 640, tunnelTableHeight = 400;
+constexpr int32_t tunnelTableSize = tunnelTableWidth * tunnelTableHeight;
+
+// Texture read from 8.8 coordinates: row = integer part of v, column = integer part of u. The
+// index is kept inside the 65536 texels for any coordinates; for unit normals (7..247) the
+// mask changes nothing.
+inline uint8_t texel(const Texels& texture, int32_t u, int32_t v)
+{
+    return texture[static_cast<uint32_t>((v & 0xFF00) + (u >> 8)) & 0xFFFFu];
+}
+
+struct WalkCorner {
+    int32_t row = 0;  // whole row
+    int32_t x = 0;    // 24.8 fixed point: column * 256
+    int32_t u = 0;    // 8.8 texel coordinate
+    int32_t v = 0;    // 8.8 texel coordinate
+    int32_t z = 0;    // integer depth; the scene rasteriser leaves it 0
+};
+
+// One row of a triangle, already limited to the frame: `count` (>= 1) pixels from column
+// `first`. u, v (8.8) and z hold their values at `first`; du, dv, dz are the per-pixel steps.
+struct TriangleSpan {
+    int32_t row, first, count;
+    int32_t u, du, v, dv, z, dz;
+};
+
+// How a span's v is interpolated: from the edges' v values as they are, or from those values
+// with their fraction cleared (the spline-flight fill).
+enum class SpanV { fromEdges, wholeTexelEnds };
+
+namespace detail {
+
+// Wrap-around 32-bit addition, as the 32-bit registers of the original code behaved.
+inline int32_t add32(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+inline int32_t stepOf(int32_t to, int32_t from, int64_t count)
+{
+    const int64_t difference = int64_t(to) - int64_t(from);
+    return static_cast<int32_t>(count == 0 ? difference : difference / count);
+}
+
+struct WalkEdge {
+    int32_t x, u, v, z;
+    int32_t dx, du, dv, dz;
+    int64_t count;
+
+    void aim(const WalkCorner& from, const WalkCorner& to, int64_t rows)
+    {
+        count = rows;
+        dx = stepOf(to.x, from.x, rows);
+        du = stepOf(to.u, from.u, rows);
+        dv = stepOf(to.v, from.v, rows);
+        dz = stepOf(to.z, from.z, rows);
+    }
+    void advance()
+    {
+        x = add32(x, dx);
+        u = add32(u, du);
+        v = add32(v, dv);
+        z = add32(z, dz);
+    }
+};
+
+template <SpanV spanV, class SpanBody>
+void walkSpan(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBody& body)
+{
+    if (row < 0 || row >= frameHeight) return;
+    const int32_t a = e1.x >> 8, b = e2.x >> 8;  // floor of the columns
+    if (a == b) return;
+    const WalkEdge& left = a < b ? e1 : e2;
+    const WalkEdge& right = a < b ? e2 : e1;
+    const int32_t leftColumn = std::min(a, b), rightColumn = std::max(a, b);
+    const int64_t n = int64_t(rightColumn) - leftColumn;
+    int32_t vLeft = left.v, vRight = right.v;
+    if constexpr (spanV == SpanV::wholeTexelEnds) {
+        vLeft &= 0xFF00;
+        vRight &= 0xFF00;
+    }
+    TriangleSpan span;
+    span.row = row;
+    span.du = stepOf(right.u, left.u, n);
+    span.dv = stepOf(vRight, vLeft, n);
+    span.dz = stepOf(right.z, left.z, n);
+    // Columns outside the frame are stepped over, not drawn.
+    const int32_t first = std::max(leftColumn, 0), last = std::min(rightColumn, frameWidth - 1);
+    if (first > last) return;
+    const int64_t skipped = int64_t(first) - leftColumn;
+    span.first = first;
+    span.count = last - first + 1;
+    span.u = static_cast<int32_t>(left.u + skipped * span.du);
+    span.v = static_cast<int32_t>(vLeft + skipped * span.dv);
+    span.z = static_cast<int32_t>(left.z + skipped * span.dz);
+    body(span);
+}
+
+}  // namespace detail
+
+// Scan-converts the triangle of corners c0, c1, c2 (in face order) with integer steps,
+// handing each row's pixels to `body(const TriangleSpan&)`.
+// faithful: the top corner's row never gets a pixel, and the edges keep their accumulated
+// (truncated) values when they turn, so a span can end a column beyond a corner.
+template <SpanV spanV = SpanV::fromEdges, class SpanBody>
+void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanBody&& body)
+{
+    WalkCorner top = c0, b = c1, c = c2;
+    if (top.row > b.row) std::swap(top, b);
+    if (top.row > c.row) std::swap(top, c);
+
+    detail::WalkEdge e1{top.x, top.u, top.v, top.z, 0, 0, 0, 0, 0};
+    detail::WalkEdge e2 = e1;
+    e1.aim(top, b, int64_t(b.row) - top.row);
+    if (e1.count == 0) e1.count = 1;
+    e2.aim(top, c, int64_t(c.row) - top.row);
+    if (e2.count == 0) e2.count = 1;
+
+    int32_t row = top.row;
+    for (;;) {
+        detail::walkSpan<spanV>(e1, e2, row, body);
+        e1.count -= 1;
+        e2.count -= 1;
+        if (e1.count < 0 && e2.count < 0) return;
+        e1.advance();
+        e2.advance();
+        if (e1.count == 0)
+            e1.aim(b, c, int64_t(c.row) - b.row);  // continues from where its steps brought it
+        else if (e2.count == 0)
+            e2.aim(c, b, int64_t(b.row) - c.row);
+        if (row >= frameHeight - 1) return;  // every later row lies below the frame
+        row += 1;
+        if (e1.count < 0 || e2.count < 0) return;
+    }
+}
+
+// Environment mapping of the effect renderers: a normal component n gives the 8.8 texel
+// coordinate nearest(n * 30720) + 32512 (radius 120 texels around texel 127).
+int32_t effectTexelCoordinate(float normalComponent);
+
+// Draws `object`'s visible faces far to near over what `target` holds, textured from
+// `tunnelTexture` (u from nx, v from nz). A pixel is written only where the object's depth,
+// nearest(z * 900000), is below the wall depth tunnelDepthTable[windowOffset + row * 640 +
+// column]; the table (tunnelTableSize entries) is only read, and never outside itself.
+// `faceOrder` must hold faceCount entries.
+void drawObjectDepthTested(const Object3D& object, int32_t* faceOrder, display::ScreenBuffer& target,
+                           const Texels& tunnelTexture, const int32_t* tunnelDepthTable,
+                           int32_t windowOffset);
+
+// Draws `object`'s visible faces in face index order into `target`, textured from
+// `blobTexture` (u from nx, v from ny), through `zBuffer`: a pixel whose depth
+// nearest(z * 40000) - depthBias is below the buffer's entry is written, and so is its depth.
+// `faceOrder` must hold faceCount entries.
+void drawObjectZBuffered(const Object3D& object, int32_t* faceOrder, display::ScreenBuffer& target,
+                         const Texels& blobTexture, DepthBuffer& zBuffer, int32_t depthBias);
+
+}  // namespace render3d

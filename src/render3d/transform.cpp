@@ -1,0 +1,115 @@
+// The mesh transforms: one rotation matrix per call, eighteen multiplications per vertex for
+// position and normal, one division for the projection.
+#include "render3d/transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace render3d {
+
+namespace {
+
+// Rows of the matrix: x' = m[0]x + m[1]y + m[2]z, and so on. A rotation about y by c, then
+// about x by b, then about z by -a.
+struct Matrix {
+    float m[9];
+};
+
+Matrix buildMatrix(float a, float b, float c)
+{
+    const float sa = float(std::sin(double(a))), ca = float(std::cos(double(a)));
+    const float sb = float(std::sin(double(b))), cb = float(std::cos(double(b)));
+    const float sc = float(std::sin(double(c))), cc = float(std::cos(double(c)));
+    const double dsa = sa, dca = ca, dsb = sb, dcb = cb, dsc = sc, dcc = cc;
+    return Matrix{{
+        float(dsa * dsb * dsc + dca * dcc), float(dsa * dcb), float(dca * dsc - dsa * dsb * dcc),
+        float(dca * dsb * dsc - dsa * dcc), float(dca * dcb), float(-dca * dsb * dcc - dsa * dsc),
+        float(-dcb * dsc), float(dsb), float(dcb * dcc),
+    }};
+}
+
+void turn(const Matrix& matrix, float x, float y, float z, float& outX, float& outY, float& outZ)
+{
+    const float* m = matrix.m;
+    const double dx = x, dy = y, dz = z;
+    outX = float(m[0] * dx + m[1] * dy + m[2] * dz);
+    outY = float(m[3] * dx + m[4] * dy + m[5] * dz);
+    outZ = float(m[6] * dx + m[7] * dy + m[8] * dz);
+}
+
+}  // namespace
+
+void rotateAndProject(Object3D& object, float a, float b, float c, float viewDistance,
+                      float projectionScale)
+{
+    const Matrix matrix = buildMatrix(a, b, c);
+    const double scale = projectionScale;
+    for (int32_t i = 0; i < object.vertexCount; ++i) {
+        Vertex3D& vertex = object.vertices[i];
+        const float w = float(double(vertex.z) + viewDistance);
+        const double inverseW = 1.0 / double(w);
+        vertex.screenX = (nearest(vertex.x * inverseW * scale) + 160) * 256;
+        vertex.screenY = nearest(vertex.y * inverseW * scale * 0.8) + 100;
+        turn(matrix, vertex.x, vertex.y, vertex.z, vertex.x, vertex.y, vertex.z);
+        turn(matrix, vertex.nx, vertex.ny, vertex.nz, vertex.nx, vertex.ny, vertex.nz);
+    }
+    for (int32_t i = 0; i < object.faceCount; ++i) {
+        Face3D& face = object.faces[i];
+        const Vertex3D& p0 = object.vertices[face.vertex0];
+        const Vertex3D& p1 = object.vertices[face.vertex1];
+        const Vertex3D& p2 = object.vertices[face.vertex2];
+        face.normalZ = float((double(p2.y) - p1.y) * (double(p0.x) - p1.x) -
+                             (double(p0.y) - p1.y) * (double(p2.x) - p1.x));
+        face.depth = float((double(p0.z) + p1.z + p2.z) * (1.0 / 3.0));
+    }
+}
+
+void placeAndProject(const Object3D& source, Object3D& work, float a, float b, float c, float tx,
+                     float ty, float tz, float projectionScale)
+{
+    const Matrix matrix = buildMatrix(a, b, c);
+    const double scale = projectionScale;
+    for (int32_t i = 0; i < source.vertexCount; ++i) {
+        const Vertex3D& from = source.vertices[i];
+        Vertex3D& to = work.vertices[i];
+        turn(matrix, from.x, from.y, from.z, to.x, to.y, to.z);
+        const float w = float(double(tz) + to.z);
+        to.screenX = (nearest((double(tx) + to.x) / w * scale) + 160) * 256;
+        to.screenY = nearest((double(ty) + to.y) / w * scale * 0.8) + 100;
+        turn(matrix, from.nx, from.ny, from.nz, to.nx, to.ny, to.nz);
+    }
+    for (int32_t i = 0; i < source.faceCount; ++i) {
+        const Face3D& face = source.faces[i];
+        const Vertex3D& p0 = work.vertices[face.vertex0];
+        const Vertex3D& p1 = work.vertices[face.vertex1];
+        const Vertex3D& p2 = work.vertices[face.vertex2];
+        const double sx0 = p0.screenX, sx1 = p1.screenX, sx2 = p2.screenX;
+        const double sy0 = p0.screenY, sy1 = p1.screenY, sy2 = p2.screenY;
+        Face3D& out = work.faces[i];
+        out.normalZ = float((sy2 - sy1) * (sx0 - sx1) - (sy0 - sy1) * (sx2 - sx1));
+        out.depth = float(double(p0.z) + p1.z + p2.z);
+    }
+}
+
+int32_t collectVisibleFaces(const Object3D& object, int32_t* faceOrder)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < object.faceCount; ++i)
+        if (object.faces[i].normalZ > 0) faceOrder[count++] = i;
+    return count;
+}
+
+void sortFacesFarToNear(const Object3D& object, int32_t* faceOrder, int32_t count)
+{
+    // A depth that is not a number (a degenerate projection) sorts as the nearest, so the
+    // comparison stays a strict weak order whatever the mesh holds.
+    const auto key = [&object](int32_t face) {
+        const float depth = object.faces[face].depth;
+        return std::isnan(depth) ? -std::numeric_limits<float>::infinity() : depth;
+    };
+    std::sort(faceOrder, faceOrder + count,
+              [&key](int32_t p, int32_t q) { return key(p) > key(q); });
+}
+
+}  // namespace render3d
