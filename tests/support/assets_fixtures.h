@@ -1,0 +1,49 @@
+#pragma once
+// Helpers for the asset reader tests: small files in a scratch folder that becomes the working
+// directory (so the readers' DOS names find them), the generated data/ folder, and a way to run
+// a reader that may end the program.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/xm_fixtures.h"
+
+namespace testing_support {
+
+// A scratch folder with a data/ folder inside, made the working directory for the object's
+// lifetime.
+struct AssetsDir {
+    AssetsDir();
+    ~AssetsDir();
+    AssetsDir(const AssetsDir&) = delete;
+    AssetsDir& operator=(const AssetsDir&) = delete;
+    // Writes `content` to data/<name> (a host name, slashes only).
+    std::filesystem::path write(std::string_view name, std::string_view content) const;
+    std::filesystem::path write(std::string_view name, const std::vector<uint8_t>& content) const;
+
+    ScratchDir scratch;
+    std::filesystem::path previous;
+};
+
+// The generator's data/ folder: $VEXALINE_DATA_DIR, the working directory's data/, or the
+// build folder's data/ beside the test program's folder. Empty when none holds the music.
+std::filesystem::path generatedDataDir();
+
+std::vector<uint8_t> readBytes(const std::filesystem::path& path);
+
+// What happened when a reader ran: whether it ended the program, with which status, and the
+// console text it wrote to standard output and standard error.
+struct RunResult {
+    bool exited = false;
+    int status = 0;
+    std::string out, err;
+};
+RunResult runReader(BoundMachine& b, const std::function<void()>& reader);
+
+// A text of nine header lines, as the reader skips them before a mesh's vertex count.
+std::string meshHeader();
+
+}  // namespace testing_support
