@@ -1,0 +1,84 @@
+// The spline-flight player. Frames are not tied to the display: each is drawn, copied without
+// a retrace wait and cleared, and the path advances a fixed 0.02 per frame.
+#include "render3d/spline_flight.h"
+
+#include <algorithm>
+
+#include "assets/scene_assets.h"
+#include "pc/bus.h"
+#include "render3d/scene_rasteriser.h"
+#include "render3d/transform.h"
+
+namespace render3d {
+
+display::ScreenBuffer sceneFrame{};
+float pathTime = 0;
+
+namespace {
+
+constexpr float projectionScale = 600;
+constexpr double pathStep = 0.02;
+
+bool keyWaiting()
+{
+    pc::Regs r;
+    r.eax = 0x0B00;  // DOS: character available? The key stays unread.
+    pc::int86(0x21, r);
+    return r.al() != 0;
+}
+
+}  // namespace
+
+float evalCatmullRom(const float* channel, float t)
+{
+    const int32_t i = static_cast<int32_t>(t);
+    const float u = float(double(t) - i);
+    const double p0 = channel[i], p1 = channel[i + 1], p2 = channel[i + 2], p3 = channel[i + 3];
+    const float m1 = float((p2 - p0) * 0.5);
+    const float m2 = float((p3 - p1) * 0.5);
+    const float a = float(double(m2) - 2 * p2 + m1 + 2 * p1);
+    const float b = float((double(m2) - 3.0 * a - m1) * 0.5);
+    const double du = u;
+    return float(a * du * du * du + b * du * du + m1 * du + p1);
+}
+
+void drawFrameBorder(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    for (int32_t x = x0; x < x1; ++x) {
+        sceneFrame[size_t(y0 * 320 + x)] = 0;
+        sceneFrame[size_t(y1 * 320 + x)] = 0;
+    }
+    for (int32_t y = y0; y < y1; ++y) {
+        sceneFrame[size_t(y * 320 + x0)] = 0;
+        sceneFrame[size_t(y * 320 + x1)] = 0;
+    }
+}
+
+void playSplineFlight()
+{
+    const assets::SplinePath& path = assets::splinePath;
+    const int32_t points = std::min(path.pointCount, assets::maxSplinePoints);
+    Object3D& work = *assets::workObject;
+    int32_t* const faceOrder = assets::faceOrder.get();
+
+    pathTime = 1.0f;
+    while (pathTime < float(points - 3)) {
+        const float x = evalCatmullRom(path.positionX, pathTime);
+        const float y = evalCatmullRom(path.positionY, pathTime);
+        const float z = evalCatmullRom(path.positionZ, pathTime);
+        const float a = evalCatmullRom(path.angleA, pathTime);
+        const float b = evalCatmullRom(path.angleB, pathTime);
+        const float c = evalCatmullRom(path.angleC, pathTime);
+        placeAndProject(*assets::sourceObject, work, a, b, c, x, y, z, projectionScale);
+        const int32_t visible = collectVisibleFaces(work, faceOrder);
+        sortFacesFarToNear(work, faceOrder, visible);
+        drawSceneFaces(faceOrder, visible, sceneFrame);
+        drawFrameBorder(1, 2, 318, 199);
+        display::showScreenBuffer(sceneFrame.data());
+        sceneFrame.fill(0);
+        if (keyWaiting()) return;
+        pathTime = float(double(pathTime) + pathStep);
+    }
+}
+
+}  // namespace render3d
