@@ -1,5 +1,8 @@
 // vexaline-capture: the show on the headless machine, as fast as the processor allows, with
-// a frame trace and chosen frames as PNG pictures.
+// a frame trace, chosen frames as PNG pictures and a video file with sound.
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "pc/picture.h"
 #include "png_writer.h"
 #include "program.h"
+#include "video_writer.h"
 
 namespace {
 
@@ -29,6 +33,10 @@ constexpr const char* kUsage =
     "                       frame,time_us,mode,scene,picture_fnv1a64,border\n"
     "  --png DIR            write the frames chosen by --frames as DIR/frame-NNNNNN.png\n"
     "  --frames LIST        display frames for --png, e.g. 1,500,1000-1010\n"
+    "  --video FILE         record every display frame and the music as FILE (.mkv with\n"
+    "                       a chapter per scene and FLAC sound, or .mp4 with AAC sound)\n"
+    "  --size WxH           the video's size, even numbers (default 1440x1080)\n"
+    "  --frames-max N       end the show after display frame N\n"
     "  --key-at N[:KEY]     press a key just after display frame N (repeatable); KEY is\n"
     "                       space (the default), esc, enter, up, f1 or one character\n"
     "  --unthrottled        drop the period PC's pacing (frame copies and key tests cost nothing)\n"
@@ -40,7 +48,10 @@ constexpr const char* kUsage =
     "With no output option it runs the whole show and prints one summary line on standard error.\n"
     "The exit status is the show's.\n";
 
-// The capture's sound card: the mixed music goes nowhere yet, but it is mixed in full.
+// A show of about this length; the real one is known only when it ends.
+constexpr int64_t kExpectedShowSeconds = 100;
+
+// The capture's sound card: the mixed music goes into the video, if one is recorded.
 class OfflineCard : public pc::SoundCard {
 public:
     OfflineCard()
@@ -50,11 +61,74 @@ public:
         info_.cardNames = {"Offline 16-bit stereo mixer"};
     }
     const pc::SoundCardInfo& info() const override { return info_; }
-    void play(pc::Time, const int16_t*, size_t count, int) override { frames += count; }
-    uint64_t frames = 0;
+    void play(pc::Time at, const int16_t* frames, size_t count, int rate) override
+    {
+        if (!video || rate != host::VideoWriter::kSoundRate || !error.empty()) return;
+        // The video begins with display frame 1; sound mixed before it is left out.
+        const int64_t first = roundedDiv((at - pc::kFramePeriod) * rate, pc::kDotClockHz);
+        const size_t skip = first < 0 ? size_t(std::min<int64_t>(-first, int64_t(count))) : 0;
+        if (skip < count) video->addSound(first + int64_t(skip), frames + 2 * skip, count - skip, error);
+    }
+    host::VideoWriter* video = nullptr;
+    std::string error;
 
 private:
+    static int64_t roundedDiv(int64_t n, int64_t d) { return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d); }
     pc::SoundCardInfo info_;
+};
+
+// The headless host that can end the show early: after a chosen frame, or when the output
+// cannot be written.
+class CaptureHost : public host::HeadlessHost {
+public:
+    bool pace(pc::Machine& machine, pc::Time) override
+    {
+        return !stop && (framesMax < 0 || machine.framesScannedOut() < framesMax);
+    }
+    int64_t framesMax = -1;
+    bool stop = false;
+};
+
+// One line on the terminal, rewritten in place, while a video renders.
+class Progress {
+public:
+    explicit Progress(int64_t expected) : expected_(expected), start_(Clock::now()), last_(start_) {}
+    void update(int64_t frames)
+    {
+        const Clock::time_point now = Clock::now();
+        if (!enabled_ || now - last_ < std::chrono::milliseconds(250)) return;
+        last_ = now;
+        const double wall = std::chrono::duration<double>(now - start_).count();
+        const double shown = double(frames) * double(pc::kFramePeriod) / double(pc::kDotClockHz);
+        const double speed = wall > 0 ? shown / wall : 0;
+        char line[160];
+        if (frames < expected_) {
+            const double left = speed > 0 ? double(expected_ - frames) * double(pc::kFramePeriod) /
+                                                double(pc::kDotClockHz) / speed
+                                          : 0;
+            std::snprintf(line, sizeof line, "frame %" PRId64 " of about %" PRId64 " (%d%%), %.1fx real time, about %d:%02d left",
+                          frames, expected_, int(frames * 100 / expected_), speed, int(left) / 60, int(left) % 60);
+        } else {
+            std::snprintf(line, sizeof line, "frame %" PRId64 ", %.1fx real time, nearly done", frames, speed);
+        }
+        std::fprintf(stderr, "\r%s: %-80s", kProgram, line);
+        std::fflush(stderr);
+        shownLine_ = true;
+    }
+    void clear()
+    {
+        if (!shownLine_) return;
+        std::fprintf(stderr, "\r%*s\r", 100, "");
+        std::fflush(stderr);
+        shownLine_ = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    int64_t expected_;
+    Clock::time_point start_, last_;
+    bool enabled_ = isatty(STDERR_FILENO) == 1;
+    bool shownLine_ = false;
 };
 
 std::optional<pc::Key> parseKey(std::string_view name)
@@ -87,9 +161,9 @@ int fail(const std::string& message)
 
 int main(int argc, char** argv)
 {
-    std::string tracePath, pngDir, framesText;
+    std::string tracePath, pngDir, framesText, videoPath, sizeText = "1440x1080", framesMaxText;
     pc::MachineConfig config;
-    host::HeadlessHost headless;
+    CaptureHost headless;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string& into) {
@@ -106,6 +180,12 @@ int main(int argc, char** argv)
             if (!value(pngDir)) return fail("--png needs a folder");
         } else if (arg == "--frames") {
             if (!value(framesText)) return fail("--frames needs a list such as 1,500,1000-1010");
+        } else if (arg == "--video") {
+            if (!value(videoPath)) return fail("--video needs a file name");
+        } else if (arg == "--size") {
+            if (!value(sizeText)) return fail("--size needs a width and height such as 1440x1080");
+        } else if (arg == "--frames-max") {
+            if (!value(framesMaxText)) return fail("--frames-max needs a display frame number");
         } else if (arg == "--key-at") {
             std::string spec;
             if (!value(spec)) return fail("--key-at needs a display frame number");
@@ -134,6 +214,19 @@ int main(int argc, char** argv)
     if (!pngDir.empty() && !frames) return fail("--png needs --frames");
     if (frames && pngDir.empty()) return fail("--frames goes with --png");
 
+    if (!framesMaxText.empty()) {
+        const auto last = host::FrameList::parse(framesMaxText);
+        if (!last || framesMaxText.find_first_of(",-") != std::string::npos)
+            return fail("--frames-max: '" + framesMaxText + "' is not a display frame number");
+        headless.framesMax = last->last();
+    }
+    int videoWidth = 0, videoHeight = 0;
+    {
+        char extra = 0;
+        if (std::sscanf(sizeText.c_str(), "%dx%d%c", &videoWidth, &videoHeight, &extra) != 2)
+            return fail("--size: '" + sizeText + "' is not a size such as 1440x1080");
+    }
+
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
     if (!tracePath.empty()) {
         trace.reset(std::fopen(tracePath.c_str(), "w"));
@@ -146,20 +239,58 @@ int main(int argc, char** argv)
         if (ec) return fail("cannot create " + pngDir + ": " + ec.message());
     }
 
+    std::unique_ptr<host::VideoWriter> video;
+    if (!videoPath.empty()) {
+        video = std::make_unique<host::VideoWriter>();
+        std::string why;
+        if (!video->open(videoPath, videoWidth, videoHeight, why)) return fail(why);
+    }
+
     OfflineCard card;
+    card.video = video.get();
     if (config.silentSoundDevice) config.soundCards = {&card};
     config.textFont = host::loadConsoleFont();
 
-    pc::Picture picture;
-    std::string outputError;
+    const int64_t expectedFrames = headless.framesMax >= 0
+                                       ? headless.framesMax
+                                       : kExpectedShowSeconds * pc::kDotClockHz / pc::kFramePeriod;
+    Progress progress(expectedFrames);
+
+    // Two pictures, so that one like the frame before keeps that frame's hash: most frames of
+    // a show change nothing on screen, and hashing costs more than comparing.
+    pc::Picture pictures[2];
+    int current = 0;
+    bool havePrevious = false;
+    uint64_t previousHash = 0;
+    std::string outputError, scene;
     headless.onFrame = [&](pc::Machine& machine, int64_t frame, pc::Time at) {
         const bool wantPng = frames && frames->contains(frame);
-        if (!trace && !wantPng) return;
+        if (!trace && !wantPng && !video) return;
+        pc::Picture& picture = pictures[current];
         pc::capturePicture(machine, picture);
+        const pc::Picture& previous = pictures[1 - current];
+        const bool same = havePrevious && picture.rgb == previous.rgb;
         if (trace) {
+            if (!same) previousHash = pc::fnv1a64(picture.rgb.data(), picture.rgb.size());
             std::fprintf(trace.get(), "%" PRId64 ",%" PRId64 ",%s,%s,%016" PRIx64 ",%u\n", frame,
-                         pc::toMicroseconds(at), modeName(picture.mode), machine.scene().c_str(),
-                         pc::fnv1a64(picture.rgb.data(), picture.rgb.size()), unsigned(picture.borderIndex));
+                         pc::toMicroseconds(at), modeName(picture.mode), machine.scene().c_str(), previousHash,
+                         unsigned(picture.borderIndex));
+        }
+        if (!same) {
+            current = 1 - current;
+            havePrevious = true;
+        }
+        if (video && outputError.empty()) {
+            if (machine.scene() != scene) {
+                scene = machine.scene();
+                if (scene.empty())
+                    video->endChapter();
+                else
+                    video->beginChapter(scene);
+            }
+            std::string why;
+            if (!video->addPicture(picture, why) || !card.error.empty()) outputError = card.error.empty() ? why : card.error;
+            progress.update(frame);
         }
         if (wantPng && outputError.empty()) {
             char name[32];
@@ -169,6 +300,7 @@ int main(int argc, char** argv)
             if (!host::writePng(path, picture.rgb.data(), picture.width, picture.height, why))
                 outputError = "cannot write " + path + ": " + why;
         }
+        if (!outputError.empty()) headless.stop = true;
     };
 
     const auto wallStart = std::chrono::steady_clock::now();
@@ -178,8 +310,15 @@ int main(int argc, char** argv)
 
     if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get())))
         return fail("cannot write " + tracePath + ": " + std::strerror(errno));
+    progress.clear();
     if (!outputError.empty()) return fail(outputError);
-    if (tracePath.empty() && pngDir.empty()) {
+    if (video) {
+        std::string why;
+        if (!video->finish(why)) return fail(why);
+        const double shown = double(video->pictures()) * double(pc::kFramePeriod) / double(pc::kDotClockHz);
+        std::fprintf(stderr, "%s: wrote %s: %" PRId64 " display frames, %.2f s, in %.2f s (%.1fx real time)\n",
+                     kProgram, videoPath.c_str(), video->pictures(), shown, wall, wall > 0 ? shown / wall : 0.0);
+    } else if (tracePath.empty() && pngDir.empty()) {
         std::fprintf(stderr, "%s: %" PRId64 " display frames, show time %.2f s, wall time %.2f s\n", kProgram,
                      machine.framesScannedOut(), double(pc::toMicroseconds(machine.now())) / 1e6, wall);
     }

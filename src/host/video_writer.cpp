@@ -1,0 +1,455 @@
+#include "video_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "pc/time.h"
+
+namespace host {
+
+namespace {
+
+// One display frame is kFramePeriod dot clocks: the stream's time base is exactly that,
+// reduced (1796/125875 s, 70.086 Hz).
+constexpr int64_t kRateGcd = std::gcd(pc::kFramePeriod, pc::kDotClockHz);
+constexpr AVRational kFrameDuration{int(pc::kFramePeriod / kRateGcd), int(pc::kDotClockHz / kRateGcd)};
+constexpr AVRational kFrameRate{kFrameDuration.den, kFrameDuration.num};
+
+// Sound frames that cover the first `pictures` display frames.
+constexpr int64_t soundFramesFor(int64_t pictures)
+{
+    return pictures * pc::kFramePeriod * VideoWriter::kSoundRate / pc::kDotClockHz;
+}
+
+std::string ffmpegError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+bool endsWith(std::string_view s, std::string_view tail)
+{
+    if (s.size() < tail.size()) return false;
+    return std::equal(tail.begin(), tail.end(), s.end() - long(tail.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(b)) == a; });
+}
+
+}  // namespace
+
+FrameLayout layoutFrame(int w, int h)
+{
+    FrameLayout l;
+    l.border = std::max(2, h / 40);
+    l.width = std::max(1, w - 2 * l.border);
+    l.height = std::max(1, h - 2 * l.border);
+    if (l.width * 3 > l.height * 4)
+        l.width = std::max(1, l.height * 4 / 3);
+    else
+        l.height = std::max(1, l.width * 3 / 4);
+    l.x = (w - l.width) / 2;
+    l.y = (h - l.height) / 2;
+    return l;
+}
+
+struct VideoWriter::State {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* sound = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* soundStream = nullptr;
+    AVFrame* picture = nullptr;  // YUV 4:2:0, the output size
+    AVFrame* soundFrame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* resample = nullptr;  // the enlarged picture to its place, smoothly
+    SwsContext* convert = nullptr;   // the whole RGB frame to YUV
+    bool matroska = false;
+    bool headerWritten = false;
+    bool finished = false;
+    std::string failure;
+
+    int width = 0, height = 0;
+    FrameLayout layout;
+    std::vector<uint8_t> canvas;    // the output frame in RGB, border and black bars included
+    std::vector<uint8_t> enlarged;  // the picture with each pixel repeated a whole number of times
+    std::vector<uint8_t> placed;    // the enlarged picture resampled to the layout's size
+    pc::Picture last;
+    bool haveLast = false;
+    uint8_t paintedBorder[3] = {0, 0, 0};
+    bool borderPainted = false;
+    int64_t pictures = 0;
+
+    std::vector<int16_t> pendingSound;  // interleaved stereo, not yet encoded
+    int64_t soundEncoded = 0;           // sound frames already handed to the encoder
+    int soundFrameSize = 1024;
+
+    struct Chapter {
+        int64_t start = 0, end = -1;  // display frames
+        std::string title;
+    };
+    std::vector<Chapter> chapters;
+
+    ~State()
+    {
+        sws_freeContext(resample);
+        sws_freeContext(convert);
+        av_packet_free(&packet);
+        av_frame_free(&picture);
+        av_frame_free(&soundFrame);
+        avcodec_free_context(&video);
+        avcodec_free_context(&sound);
+        if (format) {
+            if (format->pb) avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+
+    bool fail(std::string why)
+    {
+        if (failure.empty()) failure = std::move(why);
+        return false;
+    }
+
+    // Hands what the encoder has ready to the file.
+    bool drain(AVCodecContext* codec, AVStream* stream)
+    {
+        for (;;) {
+            const int got = avcodec_receive_packet(codec, packet);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+            if (got < 0) return fail("encoding failed: " + ffmpegError(got));
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            const int wrote = av_interleaved_write_frame(format, packet);
+            if (wrote < 0) return fail("cannot write " + std::string(format->url) + ": " + ffmpegError(wrote));
+        }
+    }
+
+    bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
+    {
+        const int sent = avcodec_send_frame(codec, frame);
+        if (sent < 0) return fail("encoding failed: " + ffmpegError(sent));
+        return drain(codec, stream);
+    }
+
+    // Encodes whole sound frames, never past the end of the pictures given so far, so that the
+    // track can be cut to the pictures' length at the end.
+    bool encodeSound(bool last)
+    {
+        if (!sound) {
+            pendingSound.clear();
+            return true;
+        }
+        const int64_t limit = soundFramesFor(pictures);
+        size_t used = 0;
+        for (;;) {
+            const int64_t available = int64_t(pendingSound.size() - used) / 2;
+            int64_t n = std::min<int64_t>(soundFrameSize, limit - soundEncoded);
+            if (n <= 0 || available < n) {
+                if (!last || available == 0 || n <= 0) break;
+                n = available;
+            }
+            if (n < soundFrameSize && !last) break;
+            if (av_frame_make_writable(soundFrame) < 0) return fail("out of memory");
+            soundFrame->nb_samples = int(n);
+            const int16_t* in = pendingSound.data() + used;
+            if (sound->sample_fmt == AV_SAMPLE_FMT_FLTP) {
+                auto* left = reinterpret_cast<float*>(soundFrame->data[0]);
+                auto* right = reinterpret_cast<float*>(soundFrame->data[1]);
+                for (int64_t i = 0; i < n; ++i) {
+                    left[i] = float(in[2 * i]) / 32768.0f;
+                    right[i] = float(in[2 * i + 1]) / 32768.0f;
+                }
+            } else {
+                std::memcpy(soundFrame->data[0], in, size_t(n) * 4);
+            }
+            soundFrame->pts = soundEncoded;
+            soundEncoded += n;
+            used += size_t(n) * 2;
+            if (!encode(sound, soundStream, soundFrame)) return false;
+        }
+        pendingSound.erase(pendingSound.begin(), pendingSound.begin() + long(used));
+        return true;
+    }
+
+    void paintBorder(const uint8_t rgb[3])
+    {
+        const FrameLayout& l = layout;
+        const int top = l.y - l.border, left = l.x - l.border;
+        auto fill = [&](int x0, int y0, int w, int h) {
+            for (int y = y0; y < y0 + h; ++y) {
+                uint8_t* out = &canvas[(size_t(y) * size_t(width) + size_t(x0)) * 3];
+                for (int x = 0; x < w; ++x, out += 3) std::memcpy(out, rgb, 3);
+            }
+        };
+        const int frameWidth = l.width + 2 * l.border;
+        fill(left, top, frameWidth, l.border);
+        fill(left, l.y + l.height, frameWidth, l.border);
+        fill(left, l.y, l.border, l.height);
+        fill(l.x + l.width, l.y, l.border, l.height);
+        std::memcpy(paintedBorder, rgb, 3);
+        borderPainted = true;
+    }
+
+    // The display's picture into the YUV frame: each pixel repeated a whole number of times in
+    // each direction (at least the output size, so that edges stay sharp), then resampled to
+    // the exact 4:3 area.
+    bool render(const pc::Picture& p)
+    {
+        if (!borderPainted || std::memcmp(paintedBorder, p.border, 3) != 0) paintBorder(p.border);
+        const int fx = std::max(1, (layout.width + p.width - 1) / p.width);
+        const int fy = std::max(1, (layout.height + p.height - 1) / p.height);
+        const int ew = p.width * fx, eh = p.height * fy;
+        enlarged.resize(size_t(ew) * size_t(eh) * 3);
+        for (int y = 0; y < p.height; ++y) {
+            uint8_t* row = &enlarged[size_t(y) * size_t(fy) * size_t(ew) * 3];
+            const uint8_t* in = &p.rgb[size_t(y) * size_t(p.width) * 3];
+            uint8_t* out = row;
+            for (int x = 0; x < p.width; ++x, in += 3)
+                for (int k = 0; k < fx; ++k, out += 3) std::memcpy(out, in, 3);
+            for (int k = 1; k < fy; ++k) std::memcpy(row + size_t(k) * size_t(ew) * 3, row, size_t(ew) * 3);
+        }
+        resample = sws_getCachedContext(resample, ew, eh, AV_PIX_FMT_RGB24, layout.width, layout.height,
+                                        AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!resample) return fail("cannot scale a " + std::to_string(p.width) + "x" + std::to_string(p.height) + " picture");
+        placed.resize(size_t(layout.width) * size_t(layout.height) * 3);
+        const uint8_t* src[1] = {enlarged.data()};
+        const int srcStride[1] = {ew * 3};
+        uint8_t* dst[1] = {placed.data()};
+        const int dstStride[1] = {layout.width * 3};
+        sws_scale(resample, src, srcStride, 0, eh, dst, dstStride);
+        for (int y = 0; y < layout.height; ++y)
+            std::memcpy(&canvas[(size_t(layout.y + y) * size_t(width) + size_t(layout.x)) * 3],
+                        &placed[size_t(y) * size_t(layout.width) * 3], size_t(layout.width) * 3);
+
+        if (av_frame_make_writable(picture) < 0) return fail("out of memory");
+        const uint8_t* whole[1] = {canvas.data()};
+        const int wholeStride[1] = {width * 3};
+        sws_scale(convert, whole, wholeStride, 0, height, picture->data, picture->linesize);
+        return true;
+    }
+};
+
+VideoWriter::VideoWriter() : state_(std::make_unique<State>()) {}
+VideoWriter::~VideoWriter() = default;
+
+int64_t VideoWriter::pictures() const { return state_->pictures; }
+
+bool VideoWriter::open(const std::string& path, int width, int height, std::string& error)
+{
+    State& s = *state_;
+    av_log_set_level(AV_LOG_ERROR);
+    auto failed = [&](std::string why) {
+        error = std::move(why);
+        state_ = std::make_unique<State>();
+        return false;
+    };
+    if (width < 16 || height < 16 || width % 2 || height % 2 || width > 8192 || height > 8192)
+        return failed("the video size must be even, from 16x16 to 8192x8192");
+    s.matroska = endsWith(path, ".mkv");
+    if (!s.matroska && !endsWith(path, ".mp4")) return failed("a video file name ends in .mkv or .mp4: " + path);
+
+    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    if (!h264) return failed("this FFmpeg has no libx264 H.264 encoder");
+    // FLAC keeps the music as mixed; MP4 players expect AAC.
+    const AVCodec* music = avcodec_find_encoder(s.matroska ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC);
+    if (!music) return failed(std::string("this FFmpeg has no ") + (s.matroska ? "FLAC" : "AAC") + " encoder");
+
+    int got = avformat_alloc_output_context2(&s.format, nullptr, s.matroska ? "matroska" : "mp4", path.c_str());
+    if (got < 0 || !s.format) return failed("cannot make a video file: " + ffmpegError(got));
+    const bool globalHeader = s.format->oformat->flags & AVFMT_GLOBALHEADER;
+
+    s.width = width;
+    s.height = height;
+    s.layout = layoutFrame(width, height);
+    s.canvas.assign(size_t(width) * size_t(height) * 3, 0);
+
+    s.video = avcodec_alloc_context3(h264);
+    s.video->width = width;
+    s.video->height = height;
+    s.video->pix_fmt = AV_PIX_FMT_YUV420P;
+    s.video->time_base = kFrameDuration;
+    s.video->framerate = kFrameRate;
+    s.video->gop_size = 140;  // a key frame every two seconds, for seeking
+    s.video->color_range = AVCOL_RANGE_MPEG;
+    s.video->colorspace = AVCOL_SPC_BT709;
+    s.video->color_primaries = AVCOL_PRI_BT709;
+    s.video->color_trc = AVCOL_TRC_BT709;
+    if (globalHeader) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(s.video->priv_data, "preset", "veryfast", 0);
+    av_opt_set(s.video->priv_data, "crf", "18", 0);
+    if ((got = avcodec_open2(s.video, h264, nullptr)) < 0) return failed("cannot start the H.264 encoder: " + ffmpegError(got));
+
+    s.sound = avcodec_alloc_context3(music);
+    s.sound->sample_rate = kSoundRate;
+    s.sound->sample_fmt = s.matroska ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
+    av_channel_layout_default(&s.sound->ch_layout, 2);
+    s.sound->time_base = {1, kSoundRate};
+    if (!s.matroska) s.sound->bit_rate = 192000;
+    if (globalHeader) s.sound->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if ((got = avcodec_open2(s.sound, music, nullptr)) < 0) return failed("cannot start the sound encoder: " + ffmpegError(got));
+    if (s.sound->frame_size > 0) s.soundFrameSize = s.sound->frame_size;
+
+    s.videoStream = avformat_new_stream(s.format, nullptr);
+    s.soundStream = avformat_new_stream(s.format, nullptr);
+    if (!s.videoStream || !s.soundStream) return failed("out of memory");
+    avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
+    avcodec_parameters_from_context(s.soundStream->codecpar, s.sound);
+    s.videoStream->time_base = kFrameDuration;
+    s.videoStream->avg_frame_rate = kFrameRate;
+    s.videoStream->r_frame_rate = kFrameRate;
+    s.soundStream->time_base = {1, kSoundRate};
+
+    s.picture = av_frame_alloc();
+    s.soundFrame = av_frame_alloc();
+    s.packet = av_packet_alloc();
+    if (!s.picture || !s.soundFrame || !s.packet) return failed("out of memory");
+    s.picture->format = AV_PIX_FMT_YUV420P;
+    s.picture->width = width;
+    s.picture->height = height;
+    s.picture->color_range = AVCOL_RANGE_MPEG;
+    s.picture->colorspace = AVCOL_SPC_BT709;
+    s.soundFrame->format = s.sound->sample_fmt;
+    s.soundFrame->sample_rate = kSoundRate;
+    s.soundFrame->nb_samples = s.soundFrameSize;
+    av_channel_layout_copy(&s.soundFrame->ch_layout, &s.sound->ch_layout);
+    if (av_frame_get_buffer(s.picture, 0) < 0 || av_frame_get_buffer(s.soundFrame, 0) < 0) return failed("out of memory");
+
+    s.convert = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
+                               nullptr, nullptr);
+    if (!s.convert) return failed("cannot convert pictures to YUV");
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(s.convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+
+    if ((got = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
+        return failed("cannot write " + path + ": " + ffmpegError(got));
+    AVDictionary* options = nullptr;
+    if (!s.matroska) av_dict_set(&options, "movflags", "+faststart", 0);
+    got = avformat_write_header(s.format, &options);
+    av_dict_free(&options);
+    if (got < 0) return failed("cannot write " + path + ": " + ffmpegError(got));
+    s.headerWritten = true;
+    return true;
+}
+
+bool VideoWriter::addPicture(const pc::Picture& p, std::string& error)
+{
+    State& s = *state_;
+    if (!s.failure.empty() || !s.headerWritten || s.finished) {
+        error = s.failure.empty() ? "the video is not open" : s.failure;
+        return false;
+    }
+    const bool same = s.haveLast && p.width == s.last.width && p.height == s.last.height &&
+                      std::memcmp(p.border, s.last.border, 3) == 0 && p.rgb == s.last.rgb;
+    // A picture like the one before is already in the frame.
+    if (!same) {
+        if (p.width <= 0 || p.height <= 0 || p.rgb.size() != size_t(p.width) * size_t(p.height) * 3) {
+            error = s.failure = "a display picture of an impossible size";
+            return false;
+        }
+        if (!s.render(p)) {
+            error = s.failure;
+            return false;
+        }
+        s.last = p;
+        s.haveLast = true;
+    }
+    s.picture->pts = s.pictures++;
+    if (!s.encode(s.video, s.videoStream, s.picture) || !s.encodeSound(false)) {
+        error = s.failure;
+        return false;
+    }
+    return true;
+}
+
+bool VideoWriter::addSound(int64_t firstFrame, const int16_t* frames, size_t count, std::string& error)
+{
+    State& s = *state_;
+    if (!s.failure.empty() || !s.headerWritten || s.finished) {
+        error = s.failure.empty() ? "the video is not open" : s.failure;
+        return false;
+    }
+    const int64_t given = s.soundEncoded + int64_t(s.pendingSound.size() / 2);
+    // Sample times are rounded from the machine's clock: a frame either way is not a gap.
+    constexpr int64_t kSlack = 2;
+    if (firstFrame > given + kSlack) s.pendingSound.resize(s.pendingSound.size() + size_t(firstFrame - given) * 2, 0);
+    size_t skip = 0;
+    if (firstFrame < given - kSlack) skip = size_t(std::min<int64_t>(int64_t(count), given - firstFrame));
+    s.pendingSound.insert(s.pendingSound.end(), frames + skip * 2, frames + count * 2);
+    if (!s.encodeSound(false)) {
+        error = s.failure;
+        return false;
+    }
+    return true;
+}
+
+void VideoWriter::beginChapter(const std::string& title)
+{
+    State& s = *state_;
+    endChapter();
+    s.chapters.push_back({s.pictures, -1, title});
+}
+
+void VideoWriter::endChapter()
+{
+    State& s = *state_;
+    if (!s.chapters.empty() && s.chapters.back().end < 0) s.chapters.back().end = s.pictures;
+}
+
+bool VideoWriter::finish(std::string& error)
+{
+    State& s = *state_;
+    if (!s.failure.empty() || !s.headerWritten || s.finished) {
+        error = s.failure.empty() ? "the video is not open" : s.failure;
+        return false;
+    }
+    s.finished = true;
+    // The sound track ends with the last picture: cut what sounds later, pad with silence.
+    const int64_t wanted = soundFramesFor(s.pictures) - s.soundEncoded;
+    s.pendingSound.resize(size_t(std::max<int64_t>(0, wanted)) * 2, 0);
+    bool ok = s.encodeSound(true) && s.encode(s.sound, s.soundStream, nullptr) && s.encode(s.video, s.videoStream, nullptr);
+
+    endChapter();
+    if (ok && s.matroska) {
+        for (const State::Chapter& c : s.chapters) {
+            if (c.end <= c.start) continue;
+            auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+            auto* grown = static_cast<AVChapter**>(
+                av_realloc_array(s.format->chapters, s.format->nb_chapters + 1, sizeof(AVChapter*)));
+            if (!chapter || !grown) {
+                av_free(chapter);
+                if (grown) s.format->chapters = grown;
+                ok = s.fail("out of memory");
+                break;
+            }
+            s.format->chapters = grown;
+            chapter->id = int64_t(s.format->nb_chapters) + 1;
+            chapter->time_base = kFrameDuration;
+            chapter->start = c.start;
+            chapter->end = c.end;
+            av_dict_set(&chapter->metadata, "title", c.title.c_str(), 0);
+            s.format->chapters[s.format->nb_chapters++] = chapter;
+        }
+    }
+    if (ok) {
+        const int wrote = av_write_trailer(s.format);
+        if (wrote < 0) ok = s.fail("cannot write " + std::string(s.format->url) + ": " + ffmpegError(wrote));
+    }
+    if (ok) {
+        const int closed = avio_closep(&s.format->pb);
+        if (closed < 0) ok = s.fail("cannot write " + std::string(s.format->url) + ": " + ffmpegError(closed));
+    }
+    if (!ok) error = s.failure;
+    return ok;
+}
+
+}  // namespace host

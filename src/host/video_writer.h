@@ -1,0 +1,54 @@
+#pragma once
+// A recording of the show as a video file: H.264 pictures at the display's own rate, the
+// music as the sound track, and in Matroska a chapter per scene. Built on the FFmpeg libraries.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pc/picture.h"
+
+namespace host {
+
+// Where the display's picture sits in an output frame, in the window's proportions: a 4:3
+// area framed by the overscan colour, h/40 wide on each side, black beyond.
+struct FrameLayout {
+    int border = 0;
+    int x = 0, y = 0, width = 0, height = 0;  // the picture
+};
+FrameLayout layoutFrame(int outputWidth, int outputHeight);
+
+class VideoWriter {
+public:
+    static constexpr int kSoundRate = 44100;  // stereo, 16-bit
+
+    VideoWriter();
+    ~VideoWriter();
+    VideoWriter(const VideoWriter&) = delete;
+    VideoWriter& operator=(const VideoWriter&) = delete;
+
+    // Opens `path` (.mkv or .mp4) for pictures of width x height (both even). Returns false
+    // with one line of reason.
+    bool open(const std::string& path, int width, int height, std::string& error);
+
+    // The next display frame. After a failure every call returns false with the same reason.
+    bool addPicture(const pc::Picture& picture, std::string& error);
+    // Stereo frames whose first one sounds `firstFrame` sound frames after the first picture
+    // began. A gap becomes silence; what overlaps sound already given is dropped.
+    bool addSound(int64_t firstFrame, const int16_t* frames, size_t count, std::string& error);
+    // A chapter titled `title` begins with the next picture (Matroska only; ignored in MP4).
+    void beginChapter(const std::string& title);
+    // Ends the chapter in progress with the next picture.
+    void endChapter();
+
+    // Makes the sound track exactly as long as the pictures and writes the file's index.
+    bool finish(std::string& error);
+
+    int64_t pictures() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace host
