@@ -13,3 +13,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$root/scripts/build.sh" "$root/build-sanitize" -DVEXALINE_SANITIZE=ON -DVEXALINE_BENCH=OFF
 ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs"
+
+# The readers of outside input under libFuzzer, about a minute each.
+"$root/scripts/fuzz.sh"

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a bounded time (FUZZ_SECONDS, default
+# 60), seeded with the generated data files. Earlier findings in fuzz/regressions/TARGET/ run
+# first. A crash fails the run and leaves its input in build-fuzz/findings/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir="$root/build-fuzz"
+seconds=${FUZZ_SECONDS:-60}
+CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXALINE_FUZZ=ON \
+  -DVEXALINE_TESTS=OFF -DVEXALINE_BENCH=OFF >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target data module_scan_fuzz mesh_fuzz spline_fuzz palette_fuzz
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p "$dir/findings"
+declare -A seeds=([module_scan]="*.xm" [mesh]="*.x" [spline]="*.spl" [palette]="*.pal")
+for target in module_scan mesh spline palette; do
+  corpus="$dir/corpus/$target"
+  mkdir -p "$corpus"
+  # shellcheck disable=SC2086
+  cp "$dir"/data/${seeds[$target]} "$corpus/"
+  regressions="$root/fuzz/regressions/$target"
+  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
+    "$dir/fuzz/${target}_fuzz" "$regressions"/*
+  fi
+  echo "fuzzing $target for ${seconds}s"
+  "$dir/fuzz/${target}_fuzz" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=262144 \
+    -artifact_prefix="$dir/findings/$target-" -print_final_stats=1 2>&1 | tail -n 4
+  test "${PIPESTATUS[0]}" -eq 0
+done
