@@ -1,0 +1,60 @@
+#include "effects/blobs.h"
+
+#include "assets/object_loader.h"
+#include "render3d/transform.h"
+#include "show/show.h"
+
+namespace effects {
+
+assets::Texture blobTexture{};
+render3d::DepthBuffer zBuffer{};
+int32_t depthBias = 0;
+
+std::unique_ptr<render3d::Object3D> firstBlob, secondBlob;
+std::unique_ptr<int32_t[]> blobFaceOrder;
+
+namespace {
+constexpr int32_t kBiasStep = 60000, kBiasLimit = 2000000000;
+}  // namespace
+
+void advanceDepthBias()
+{
+    // Clearing the whole buffer every frame is replaced by one addition; the clear only comes
+    // after 33334 frames, far beyond the scene's 1000.
+    depthBias += kBiasStep;
+    if (depthBias > kBiasLimit) {
+        depthBias = 0;
+        zBuffer.fill(0);
+    }
+}
+
+void runTwinBlobs()
+{
+    show::framesLeft = 1000;
+    firstBlob = std::make_unique<render3d::Object3D>();
+    assets::loadObject(*firstBlob, "data\\blob.x");
+    secondBlob = std::make_unique<render3d::Object3D>();
+    assets::loadObject(*secondBlob, "data\\blob.x");
+    blobFaceOrder = std::make_unique<int32_t[]>(size_t(firstBlob->faceCount));
+    assets::loadTexture("data\\colblob", blobTexture.texels.data(), blobTexture.palette);
+    display::writePalette(blobTexture.palette);
+    do {
+        render3d::rotateAndProject(*firstBlob, 0.01f, 0.01f, 0.02f, 2.0f, 600.0f);
+        render3d::rotateAndProject(*secondBlob, -0.01f, 0.03f, 0.015f, 2.0f, 600.0f);
+        // faithful: the buffer starts at 0, not at the farthest depth, so on the first frame
+        // only depths below 0 are drawn.
+        render3d::drawObjectZBuffered(*firstBlob, blobFaceOrder.get(), show::screenBuffer, blobTexture.texels,
+                                      zBuffer, depthBias);
+        render3d::drawObjectZBuffered(*secondBlob, blobFaceOrder.get(), show::screenBuffer, blobTexture.texels,
+                                      zBuffer, depthBias);
+        advanceDepthBias();
+        display::showScreenBuffer(show::screenBuffer.data());
+        show::screenBuffer.fill(0);
+        show::framesLeft = show::framesLeft - 1;
+    } while (show::framesLeft != 0);
+    firstBlob.reset();
+    secondBlob.reset();
+    blobFaceOrder.reset();
+}
+
+}  // namespace effects

@@ -1,0 +1,39 @@
+#pragma once
+// The credits: a relief (a base height map with one of three credit pictures added) lit by a
+// circling spot light, each pixel's brightness read from a light cone at a position pushed by
+// the relief's local slope.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "display/vga.h"
+
+namespace effects {
+
+using LightTable = std::array<std::array<uint8_t, 256>, 256>;  // [vertical][horizontal]
+
+extern LightTable lightTable;
+extern display::Palette bumpPalette;
+extern int32_t creditIndex;  // 0..2, the picture buildBumpHeights adds next
+extern int32_t creditTimer;
+extern float lightPointA, lightPointB;
+
+// The scene's working buffers, alive from its set-up to its tear-down.
+extern std::unique_ptr<uint8_t[]> bumpBase;     // 64000 heights
+extern std::unique_ptr<uint8_t[]> bumpHeights;  // 64000 heights
+extern std::unique_ptr<int16_t[]> slopeX;       // 64000 entries, 0..63359 used
+extern std::unique_ptr<int16_t[]> slopeY;       // 64000 entries, 0..63359 used
+extern std::array<std::unique_ptr<uint8_t[]>, 3> creditPictures;  // 280x120 heights each
+
+void buildLightTable();
+void buildBumpPalette();
+// bumpHeights = bumpBase plus the current credit picture, and its slopes; then the next picture.
+void buildBumpHeights();
+void moveLight();
+// Rows 1..197, columns 1..318 of `target`, lit from the light's current position.
+void lightRelief(display::ScreenBuffer& target);
+
+// The scene: 900 frames, each shown at a retrace.
+void runCredits();
+
+}  // namespace effects

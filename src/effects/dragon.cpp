@@ -1,0 +1,32 @@
+#include "effects/dragon.h"
+
+#include "assets/raw_picture.h"
+#include "show/show.h"
+
+namespace effects {
+
+std::unique_ptr<uint8_t[]> dragonPicture;
+display::Palette dragonPalette{};
+
+void runDragon()
+{
+    show::framesLeft = 60;
+    dragonPicture = std::make_unique<uint8_t[]>(dragonPictureSize);
+    assets::loadRawPicture("data\\dragon.raw", dragonPicture.get(), dragonPictureSize);
+    assets::loadTextPalette("data\\dragon.pal", dragonPalette);
+    display::setVideoMode(0x13);  // clears the last blob frame and restores the BIOS colours
+    display::waitRetrace();
+    display::writePalette(dragonPalette);
+    // Both the first and the last view are shown: 101 copies straight from the picture.
+    for (int32_t top = dragonFirstTop; top >= dragonLastTop; --top) {
+        display::showScreenBuffer(dragonPicture.get() + top * 320);
+        display::waitRetrace();
+    }
+    do {
+        display::waitRetrace();
+        show::framesLeft = show::framesLeft - 1;
+    } while (show::framesLeft != 0);
+    dragonPicture.reset();
+}
+
+}  // namespace effects

@@ -1,0 +1,20 @@
+#pragma once
+// The dragon: a picture taller than the screen, climbed one row per display frame from the view
+// at row 130 to the view at row 30, then held.
+#include <cstdint>
+#include <memory>
+
+#include "display/vga.h"
+
+namespace effects {
+
+constexpr int32_t dragonPictureSize = 320 * 450;
+constexpr int32_t dragonFirstTop = 130, dragonLastTop = 30;
+
+extern std::unique_ptr<uint8_t[]> dragonPicture;  // alive during the scene only
+extern display::Palette dragonPalette;
+
+// The scene: 101 views and 60 held frames, one retrace wait each.
+void runDragon();
+
+}  // namespace effects

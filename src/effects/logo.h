@@ -1,0 +1,26 @@
+#pragma once
+// The logo, refracted through a moving displacement map built from four cosine waves. The frame
+// clock fades it in and out and ends it at frame 500; the scene itself never touches the DAC.
+#include <array>
+#include <cstdint>
+
+#include "display/vga.h"
+#include "effects/wave_table.h"
+
+namespace effects {
+
+extern std::array<uint8_t, 64000> logoPicture;
+extern WaveTable logoWaves;
+extern std::array<uint8_t, 64000> displacementMap;  // 320x200, row-major
+extern std::array<int32_t, 4> logoPhase;
+
+void buildLogoWaves();
+// Rows 10..189, columns 0..311 of `target` from the logo, displaced by the map's local slope.
+void refractLogo(display::ScreenBuffer& target);
+void advanceLogoPhases();
+void rebuildDisplacementMap();
+
+// The scene: set-up, then frames until the frame clock reaches 500.
+void runLogo();
+
+}  // namespace effects

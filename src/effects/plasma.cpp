@@ -1,0 +1,85 @@
+#include "effects/plasma.h"
+
+#include "show/show.h"
+
+namespace effects {
+
+WaveTable plasmaWaves{};
+display::Palette plasmaPalette{};
+std::array<int32_t, 4> plasmaPhase{};
+int32_t colourShift = 0;
+
+void buildPlasmaWaves()
+{
+    buildWaveTrack(plasmaWaves, 0, 0.006666666666666666, 8192);
+    buildWaveTrack(plasmaWaves, 1, 0.004, 8192);
+    buildWaveTrack(plasmaWaves, 2, 0.005, 8192);
+    // The lower offset keeps the sum of all four below 65536.
+    buildWaveTrack(plasmaWaves, 3, 0.003333333333333333, 8160);
+}
+
+void buildPlasmaPalette()
+{
+    const auto set = [](int entry, int red, int green, int blue) {
+        plasmaPalette[size_t(3 * entry)] = uint8_t(red);
+        plasmaPalette[size_t(3 * entry + 1)] = uint8_t(green);
+        plasmaPalette[size_t(3 * entry + 2)] = uint8_t(blue);
+    };
+    // Four ramps that join without a step, so colour indices can wrap modulo 256.
+    for (int m = 0; m < 64; ++m) {
+        set(m, m, 63 - m, m);
+        set(64 + m, 63 - m, m, 63);
+        set(128 + m, 0, 63 - m, 63);
+        set(192 + m, 0, m, 63 - m);
+    }
+    set(0, 0, 0, 0);
+}
+
+void advancePlasmaPhases()
+{
+    int32_t* p = plasmaPhase.data();
+    p[0] += 1;
+    if (p[0] > 300) p[0] -= 300;
+    p[1] -= 2;
+    if (p[1] < 0) p[1] += 500;
+    p[2] += 2;
+    if (p[2] > 400) p[2] -= 400;
+    p[3] -= 1;
+    if (p[3] < 0) p[3] += 600;
+}
+
+void drawPlasma(display::ScreenBuffer& target, int32_t shift)
+{
+    const int32_t* p = plasmaPhase.data();
+    uint8_t* out = target.data();
+    for (int32_t y = 0; y < 200; ++y) {
+        const int16_t rowTerms = int16_t(plasmaWaves[size_t(200 - y + p[0])][0] + plasmaWaves[size_t(200 - y + p[1])][1]);
+        const int32_t base = shift + y;
+        const auto colour = [&](int32_t x) -> uint32_t {
+            const int32_t v = rowTerms + plasmaWaves[size_t(320 - x + p[2])][2] + plasmaWaves[size_t(320 - x + p[3])][3];
+            return uint32_t((((v >> 8) + base) & 254) + 1);  // odd colours only
+        };
+        for (int32_t x = 0; x < 320; x += 4, out += 4)
+            storeFourPixels(out, colour(x), colour(x + 1), colour(x + 2), colour(x + 3));
+    }
+}
+
+void runPlasma()
+{
+    buildPlasmaWaves();
+    buildPlasmaPalette();
+    display::writePalette(plasmaPalette);
+    show::framesLeft = 500;
+    do {
+        advancePlasmaPhases();
+        const int32_t shift = colourShift;
+        colourShift += 1;
+        drawPlasma(show::screenBuffer, shift);
+        show::presentFrame();
+        show::framesLeft = show::framesLeft - 1;
+    } while (show::framesLeft != 0);
+    // faithful: the DAC keeps the plasma's colours; the next scene loads its own over the last frame.
+    show::screenBuffer.fill(0);
+}
+
+}  // namespace effects

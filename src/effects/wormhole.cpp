@@ -1,0 +1,124 @@
+#include "effects/wormhole.h"
+
+#include <cmath>
+
+#include "assets/object_loader.h"
+#include "effects/wave_table.h"
+#include "pc/bus.h"
+#include "render3d/effect_renderer.h"
+#include "render3d/transform.h"
+#include "show/show.h"
+
+namespace effects {
+
+TunnelTexelTable tunnelTexelTable{};
+TunnelDepthTable tunnelDepthTable{};
+assets::Texture tunnelTexture{};
+int32_t textureScroll = 0;
+float windowPointX = 100, windowPointY = 0;
+int32_t windowOffset = 0;
+
+std::unique_ptr<render3d::Object3D> tunnelObject;
+std::unique_ptr<int32_t[]> tunnelFaceOrder;
+
+namespace {
+
+static_assert(tunnelWidth == render3d::tunnelTableWidth && tunnelHeight == render3d::tunnelTableHeight);
+
+bool keyWaiting()
+{
+    pc::Regs r;
+    r.eax = 0x0B00;  // DOS: character available? The key stays unread for the frame clock.
+    pc::int86(0x21, r);
+    return r.al() != 0;
+}
+
+const float& rotationSine()
+{
+    static const float s = float(std::sin(-0.05));
+    return s;
+}
+const float& rotationCosine()
+{
+    static const float c = float(std::cos(-0.05));
+    return c;
+}
+
+}  // namespace
+
+void buildTunnelTables()
+{
+    // The angle and radius are 32-bit floats that accumulate their steps; everything derived
+    // from them is computed in double precision and truncated toward zero.
+    float a = 0;
+    while (a < 6.2831854) {
+        if (keyWaiting()) return;
+        const double cosA = std::cos(double(a)), sinA = std::sin(double(a));
+        // 384 / 3.1415927: one turn spans 768 angle units, the texture's 256 columns three times.
+        const int32_t u = static_cast<int32_t>(double(a) * 384 * 0.3183098814814536) & 255;
+        for (float r = 2.0f; r < 400; r += 0.4f) {
+            const int32_t x = static_cast<int32_t>(r * cosA + 320);
+            const int32_t y = static_cast<int32_t>(r * sinA + 200);
+            if (uint32_t(x) >= uint32_t(tunnelWidth) || uint32_t(y) >= uint32_t(tunnelHeight)) continue;
+            const int32_t v = static_cast<int32_t>(10000 / double(r)) & 255;
+            const size_t cell = size_t(y * tunnelWidth + x);
+            tunnelTexelTable[cell] = uint16_t(v * 256 + u);
+            tunnelDepthTable[cell] = static_cast<int32_t>(30000 - 1000 * double(r));
+        }
+        a += 0.00251327408477664f;
+        show::frameCounter = 0;
+    }
+}
+
+void moveTunnelWindow()
+{
+    const double s = rotationSine(), c = rotationCosine();
+    const double x = windowPointX, y = windowPointY;
+    windowPointX = float(x * c - y * s);
+    windowPointY = float(y * c + x * s);
+    const int32_t row = static_cast<int32_t>(std::nearbyint(double(windowPointX) + 100));
+    const int32_t column = static_cast<int32_t>(std::nearbyint(double(windowPointY) + 160));
+    windowOffset = row * tunnelWidth + column;
+}
+
+void drawTunnel(display::ScreenBuffer& target)
+{
+    textureScroll += 768;  // three texture rows deeper per frame
+    const uint8_t* texels = tunnelTexture.texels.data();
+    const auto pixel = [&](const uint16_t* row, int32_t x) -> uint32_t {
+        return texels[uint32_t(int16_t(row[x]) + textureScroll) & 0xFFFFu];
+    };
+    uint8_t* out = target.data();
+    for (int32_t y = 0; y < 200; ++y) {
+        const uint16_t* row = tunnelTexelTable.data() + windowOffset + y * tunnelWidth;
+        for (int32_t x = 0; x < 320; x += 8, out += 8) {
+            storeFourPixels(out, pixel(row, x), pixel(row, x + 1), pixel(row, x + 2), pixel(row, x + 3));
+            storeFourPixels(out + 4, pixel(row, x + 4), pixel(row, x + 5), pixel(row, x + 6), pixel(row, x + 7));
+        }
+    }
+}
+
+void runWormhole()
+{
+    tunnelObject = std::make_unique<render3d::Object3D>();
+    assets::loadObject(*tunnelObject, "data\\blob.x");
+    tunnelFaceOrder = std::make_unique<int32_t[]>(size_t(tunnelObject->faceCount));
+    assets::loadTexture("data\\wormhole", tunnelTexture.texels.data(), tunnelTexture.palette);
+    display::writePalette(tunnelTexture.palette);
+    show::framesLeft = 1100;
+    do {
+        moveTunnelWindow();
+        render3d::rotateAndProject(*tunnelObject, 0.01f, 0.01f, 0.02f, 2.5f, 600.0f);
+        drawTunnel(show::screenBuffer);
+        render3d::drawObjectDepthTested(*tunnelObject, tunnelFaceOrder.get(), show::screenBuffer,
+                                        tunnelTexture.texels, tunnelDepthTable.data(), windowOffset);
+        show::presentFrame();
+        show::framesLeft = show::framesLeft - 1;
+    } while (show::framesLeft != 0);
+    show::screenBuffer.fill(0);
+    display::blankPalette();
+    tunnelObject.reset();
+    tunnelFaceOrder.reset();
+}
+
+}  // namespace effects

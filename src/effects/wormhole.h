@@ -1,0 +1,40 @@
+#pragma once
+// The wormhole: a tunnel drawn from two 640x400 lookup tables through a 320x200 window that
+// circles round the tables' centre, with a tumbling object inside, hidden behind the near wall.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "assets/raw_picture.h"
+#include "display/vga.h"
+#include "render3d/object3d.h"
+
+namespace effects {
+
+constexpr int32_t tunnelWidth = 640, tunnelHeight = 400;
+using TunnelTexelTable = std::array<uint16_t, tunnelWidth * tunnelHeight>;  // depth * 256 + angle
+using TunnelDepthTable = std::array<int32_t, tunnelWidth * tunnelHeight>;
+
+extern TunnelTexelTable tunnelTexelTable;
+extern TunnelDepthTable tunnelDepthTable;
+extern assets::Texture tunnelTexture;
+extern int32_t textureScroll;              // texel offset added to every table entry
+extern float windowPointX, windowPointY;   // turns round (0, 0) on a circle of radius 100
+extern int32_t windowOffset;               // table index of the window's top-left cell
+
+extern std::unique_ptr<render3d::Object3D> tunnelObject;  // alive during the scene only
+extern std::unique_ptr<int32_t[]> tunnelFaceOrder;
+
+// Fills both tables by polar sampling round their centre, one angle step at a time. A waiting
+// key stops it before a step (the rest of the tables keeps what it had); after each step the
+// frame clock is set back to 0.
+void buildTunnelTables();
+
+void moveTunnelWindow();
+// Advances the scroll, then fills all of `target` from the tables through the window.
+void drawTunnel(display::ScreenBuffer& target);
+
+// The scene: 1100 frames, each shown at a retrace.
+void runWormhole();
+
+}  // namespace effects
