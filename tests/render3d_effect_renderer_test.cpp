@@ -1,0 +1,316 @@
+// The integer triangle walk and the two effect-object renderers: which rows and columns a
+// triangle covers, what stays outside the frame, the depth tests and the z-buffer's bias.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "render3d/effect_renderer.h"
+
+namespace {
+
+using render3d::TriangleSpan;
+using render3d::WalkCorner;
+
+WalkCorner corner(int32_t row, int32_t column, int32_t u = 0, int32_t v = 0, int32_t z = 0)
+{
+    return WalkCorner{row, column * 256, u, v, z};
+}
+
+// Every pixel the walk hands out, with its attributes.
+using Picture = std::map<std::pair<int32_t, int32_t>, std::tuple<int32_t, int32_t, int32_t>>;
+
+Picture walk(const WalkCorner& a, const WalkCorner& b, const WalkCorner& c)
+{
+    Picture picture;
+    render3d::walkTriangle(a, b, c, [&](const TriangleSpan& s) {
+        EXPECT_GE(s.count, 1);
+        int32_t u = s.u, v = s.v, z = s.z;
+        for (int32_t i = 0; i < s.count; ++i, u += s.du, v += s.dv, z += s.dz) {
+            const bool fresh = picture.emplace(std::pair{s.row, s.first + i}, std::tuple{u, v, z}).second;
+            EXPECT_TRUE(fresh) << "pixel handed out twice: row " << s.row << " column " << s.first + i;
+        }
+    });
+    return picture;
+}
+
+TEST(WalkTriangle, CoversTheRowsAndColumnsOfItsEdgeSteps)
+{
+    struct Row {
+        int32_t row, first, last;
+    };
+    struct Case {
+        const char* name;
+        std::array<std::pair<int32_t, int32_t>, 3> corners;  // (row, column) in face order
+        int32_t firstRow, lastRow;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"flat bottom", {{{0, 100}, {10, 50}, {10, 150}}}, 1, 10, {{1, 95, 105}, {5, 75, 125}, {10, 50, 150}}},
+        {"long right edge", {{{0, 100}, {10, 150}, {5, 50}}}, 1, 9, {{1, 90, 105}, {5, 50, 125}, {9, 130, 145}}},
+        {"flat top", {{{10, 50}, {10, 60}, {20, 55}}}, 11, 19, {{11, 50, 60}, {19, 54, 56}}},
+        {"lowest row drawn", {{{11, 14}, {21, 14}, {24, 29}}}, 12, 24, {{12, 14, 15}, {24, 28, 29}}},
+        {"one row", {{{5, 10}, {5, 20}, {5, 30}}}, 6, 6, {{6, 20, 30}}},
+        {"neighbouring columns", {{{0, 10}, {2, 10}, {2, 11}}}, 2, 2, {{2, 10, 11}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& k = c.corners;
+        const Picture picture =
+            walk(corner(k[0].first, k[0].second), corner(k[1].first, k[1].second), corner(k[2].first, k[2].second));
+        std::map<int32_t, std::pair<int32_t, int32_t>> extent;  // row -> first, last column
+        for (const auto& [at, value] : picture) {
+            auto [it, fresh] = extent.emplace(at.first, std::pair{at.second, at.second});
+            if (!fresh) it->second.second = at.second;
+        }
+        ASSERT_FALSE(extent.empty());
+        EXPECT_EQ(extent.begin()->first, c.firstRow);
+        EXPECT_EQ(extent.rbegin()->first, c.lastRow);
+        EXPECT_EQ(int32_t(extent.size()), c.lastRow - c.firstRow + 1) << "no row skipped in between";
+        for (const Row& r : c.rows) {
+            EXPECT_EQ(extent[r.row].first, r.first) << "row " << r.row;
+            EXPECT_EQ(extent[r.row].second, r.last) << "row " << r.row;
+        }
+    }
+}
+
+TEST(WalkTriangle, SpanAttributesRunFromTheLeftEdgeOrFromItsWholeTexelRow)
+{
+    // On row 1 edge 1 stands at column 10 with v 1.5 texels, edge 2 at column 14 with v 3.5.
+    const WalkCorner a = corner(0, 10, 0, 0), b = corner(2, 10, 0, 0x300), c = corner(2, 18, 0x800, 0x700, 40);
+    std::vector<TriangleSpan> spans;
+    render3d::walkTriangle(a, b, c, [&](const TriangleSpan& s) { spans.push_back(s); });
+    ASSERT_GE(spans.size(), 1u);
+    EXPECT_EQ(spans[0].row, 1);
+    EXPECT_EQ(spans[0].first, 10);
+    EXPECT_EQ(spans[0].count, 5);
+    EXPECT_EQ(spans[0].v, 0x180);
+    EXPECT_EQ(spans[0].dv, 0x80);
+    EXPECT_EQ(spans[0].u, 0);
+    EXPECT_EQ(spans[0].du, 0x400 / 4);
+    EXPECT_EQ(spans[0].dz, 20 / 4);
+
+    spans.clear();
+    render3d::walkTriangle<render3d::SpanV::wholeTexelEnds>(a, b, c, [&](const TriangleSpan& s) { spans.push_back(s); });
+    ASSERT_GE(spans.size(), 1u);
+    EXPECT_EQ(spans[0].v, 0x100);
+    EXPECT_EQ(spans[0].dv, (0x300 - 0x100) / 4);
+    EXPECT_EQ(spans[0].du, 0x400 / 4) << "u keeps its fractions";
+}
+
+TEST(WalkTriangle, OutsideTheFrameNothingIsHandedOutAndInsideNothingChanges)
+{
+    struct Case {
+        const char* name;
+        std::array<WalkCorner, 3> corners;
+        int32_t shiftRows, shiftColumns;  // moves the triangle wholly inside the frame
+    };
+    const Case cases[] = {
+        {"over the top left", {corner(-20, -30, 0, 0, 0), corner(60, 100, 5000, 2000, -900), corner(120, 40, 100, 9000, 700)}, 50, 100},
+        {"over the bottom right", {corner(150, 300, 900, 0, 5), corner(230, 250, 0, 8000, -50), corner(180, 380, 4000, 100, 0)}, -60, -120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture clipped = walk(c.corners[0], c.corners[1], c.corners[2]);
+        auto moved = c.corners;
+        for (WalkCorner& k : moved) {
+            k.row += c.shiftRows;
+            k.x += c.shiftColumns * 256;
+        }
+        const Picture whole = walk(moved[0], moved[1], moved[2]);
+        size_t inside = 0;
+        for (const auto& [at, value] : whole) {
+            const int32_t row = at.first - c.shiftRows, column = at.second - c.shiftColumns;
+            ASSERT_GE(at.first, 0);
+            ASSERT_LT(at.first, 200);
+            if (row < 0 || row >= 200 || column < 0 || column >= 320) continue;
+            ++inside;
+            const auto found = clipped.find({row, column});
+            ASSERT_NE(found, clipped.end()) << "row " << row << " column " << column;
+            EXPECT_EQ(found->second, value) << "row " << row << " column " << column;
+        }
+        EXPECT_EQ(clipped.size(), inside) << "nothing outside the frame";
+        EXPECT_GT(inside, 1000u);
+    }
+}
+
+// A frame with a margin on both sides, to see any write beyond it.
+struct GuardedFrame {
+    std::array<uint8_t, 4096> before;
+    display::ScreenBuffer frame;
+    std::array<uint8_t, 4096> after;
+
+    GuardedFrame()
+    {
+        before.fill(0xAA);
+        frame.fill(0);
+        after.fill(0xAA);
+    }
+    bool marginsIntact() const
+    {
+        for (size_t i = 0; i < before.size(); ++i)
+            if (before[i] != 0xAA || after[i] != 0xAA) return false;
+        return true;
+    }
+    uint8_t at(int32_t row, int32_t column) const { return frame[size_t(row * 320 + column)]; }
+};
+
+// One face; screen positions are set directly (24.8 columns, rows), as a transform leaves them.
+struct OneFace {
+    render3d::Object3D object;
+    int32_t faceOrder[1] = {0};
+
+    OneFace(std::array<std::pair<int32_t, int32_t>, 3> rowColumn, std::array<float, 3> z, float nx = 0, float ny = 0,
+            float nz = 0)
+    {
+        object.vertexCount = 3;
+        object.faceCount = 1;
+        object.vertices = std::make_unique<render3d::Vertex3D[]>(3);
+        object.faces = std::make_unique<render3d::Face3D[]>(1);
+        for (size_t i = 0; i < 3; ++i) {
+            render3d::Vertex3D& v = object.vertices[i];
+            v.screenY = rowColumn[i].first;
+            v.screenX = rowColumn[i].second * 256;
+            v.z = z[i];
+            v.nx = nx, v.ny = ny, v.nz = nz;
+        }
+        object.faces[0] = render3d::Face3D{0, 1, 2, 0, 0, 1, 0};
+    }
+};
+
+// Texel (127, 127), where a zero normal looks, holds colour 7; everything else 0.
+render3d::Texels centreTexture()
+{
+    render3d::Texels texels{};
+    texels[127 * 256 + 127] = 7;
+    return texels;
+}
+
+TEST(DepthTested, WritesOnlyWhereStrictlyNearerThanTheWall)
+{
+    GuardedFrame g;
+    const render3d::Texels texels = centreTexture();
+    // z = 0.001 gives depth 900: equal to the wall in the left half, nearer in the right half.
+    std::vector<int32_t> wall(render3d::tunnelTableSize);
+    const int32_t windowOffset = 100 * 640 + 160;
+    for (int32_t row = 0; row < 200; ++row)
+        for (int32_t column = 0; column < 320; ++column)
+            wall[size_t(windowOffset + row * 640 + column)] = column < 160 ? 900 : 901;
+    OneFace face({{{20, 100}, {120, 40}, {120, 260}}}, {0.001f, 0.001f, 0.001f});
+    render3d::drawObjectDepthTested(face.object, face.faceOrder, g.frame, texels, wall.data(), windowOffset);
+
+    EXPECT_EQ(g.at(100, 159), 0);
+    EXPECT_EQ(g.at(100, 160), 7);
+    EXPECT_EQ(g.at(120, 250), 7);
+    EXPECT_EQ(g.at(19, 100), 0);
+
+    face.object.faces[0].normalZ = 0;
+    g.frame.fill(0);
+    render3d::drawObjectDepthTested(face.object, face.faceOrder, g.frame, texels, wall.data(), windowOffset);
+    EXPECT_EQ(g.at(120, 250), 0) << "a face with normalZ 0 is not drawn";
+}
+
+TEST(DepthTested, FacesAreDrawnFarthestFirst)
+{
+    GuardedFrame g;
+    render3d::Texels texels{};
+    texels[127 * 256 + 127] = 7;    // normal (0, *, 0)
+    texels[127 * 256 + 247] = 9;    // normal (1, *, 0)
+    std::vector<int32_t> wall(render3d::tunnelTableSize, INT32_MAX);
+    OneFace near({{{20, 100}, {120, 40}, {120, 260}}}, {0, 0, 0});
+    // Face 1 is the same triangle farther away, with another colour, listed second.
+    render3d::Object3D& object = near.object;
+    auto vertices = std::make_unique<render3d::Vertex3D[]>(6);
+    for (int i = 0; i < 3; ++i) {
+        vertices[size_t(i)] = object.vertices[size_t(i)];
+        vertices[size_t(i + 3)] = object.vertices[size_t(i)];
+        vertices[size_t(i + 3)].nx = 1;
+    }
+    object.vertices = std::move(vertices);
+    object.vertexCount = 6;
+    object.faces = std::make_unique<render3d::Face3D[]>(2);
+    object.faces[0] = render3d::Face3D{0, 1, 2, 0, 0, 1, 1.0f};
+    object.faces[1] = render3d::Face3D{3, 4, 5, 0, 0, 1, 2.0f};
+    object.faceCount = 2;
+    int32_t order[2];
+    render3d::drawObjectDepthTested(object, order, g.frame, texels, wall.data(), 0);
+    EXPECT_EQ(g.at(100, 150), 7) << "the nearer face is painted last";
+    EXPECT_EQ(order[0], 1);
+}
+
+TEST(EffectRenderers, AMeshReachingOutsideWritesAndReadsOnlyInside)
+{
+    // Far beyond every edge, with normals three times too long.
+    const std::array<std::pair<int32_t, int32_t>, 3> corners{{{-500, -1000}, {100, 2000}, {900, 150}}};
+    const render3d::Texels texels = [] {
+        render3d::Texels t;
+        for (size_t i = 0; i < t.size(); ++i) t[i] = uint8_t(1 + i % 200);
+        return t;
+    }();
+    {
+        GuardedFrame g;
+        OneFace face(corners, {0, 0, 0}, 3, 0, -3);
+        std::vector<int32_t> wall(render3d::tunnelTableSize, INT32_MAX);
+        // A window that runs off the table's end after 50 rows.
+        render3d::drawObjectDepthTested(face.object, face.faceOrder, g.frame, texels, wall.data(), 350 * 640 + 10);
+        EXPECT_TRUE(g.marginsIntact());
+        EXPECT_NE(g.at(0, 0), 0);
+        EXPECT_NE(g.at(49, 319), 0);
+        EXPECT_EQ(g.at(50, 0), 0) << "no wall beyond the table, no pixel";
+        EXPECT_EQ(g.at(199, 319), 0);
+        const int32_t u = render3d::effectTexelCoordinate(3), v = render3d::effectTexelCoordinate(-3);
+        EXPECT_EQ(g.at(10, 10), texels[size_t(((v & 0xFF00) + (u >> 8)) & 0xFFFF)]);
+    }
+    {
+        GuardedFrame g;
+        OneFace face(corners, {-1, -1, -1}, 3, 3, 0);
+        render3d::DepthBuffer zBuffer{};
+        render3d::drawObjectZBuffered(face.object, face.faceOrder, g.frame, texels, zBuffer, 0);
+        EXPECT_TRUE(g.marginsIntact());
+        for (int32_t row : {0, 199})
+            for (int32_t column : {0, 319}) {
+                EXPECT_NE(g.at(row, column), 0) << row << " " << column;
+                EXPECT_EQ(zBuffer[size_t(row * 320 + column)], -40000);
+            }
+    }
+}
+
+TEST(ZBuffered, FirstFrameKeepsOnlyNegativeDepthsThenTheBiasLetsTheWholeObjectThrough)
+{
+    GuardedFrame g;
+    const render3d::Texels texels = centreTexture();
+    render3d::DepthBuffer zBuffer{};
+    // Depth runs from -20000 on the left to +20000 on the right.
+    OneFace face({{{20, 100}, {120, 40}, {120, 260}}}, {0, -0.5f, 0.5f});
+    render3d::drawObjectZBuffered(face.object, face.faceOrder, g.frame, texels, zBuffer, 0);
+
+    int32_t drawn = 0, covered = 0;
+    for (size_t i = 0; i < g.frame.size(); ++i) {
+        if (g.frame[i] != 0) {
+            ++drawn;
+            EXPECT_LT(zBuffer[i], 0);
+        } else {
+            EXPECT_EQ(zBuffer[i], 0);
+        }
+    }
+    EXPECT_EQ(g.at(110, 60), 7);
+    EXPECT_EQ(g.at(110, 240), 0);
+    EXPECT_GT(drawn, 1000);
+
+    // The same depths once more: equal is not nearer.
+    g.frame.fill(0);
+    render3d::drawObjectZBuffered(face.object, face.faceOrder, g.frame, texels, zBuffer, 0);
+    EXPECT_EQ(std::count(g.frame.begin(), g.frame.end(), 7), 0);
+
+    render3d::drawObjectZBuffered(face.object, face.faceOrder, g.frame, texels, zBuffer, 60000);
+    for (size_t i = 0; i < g.frame.size(); ++i) covered += g.frame[i] != 0;
+    EXPECT_GT(covered, drawn);
+    EXPECT_EQ(g.at(110, 240), 7);
+    for (size_t i = 0; i < g.frame.size(); ++i) {
+        if (g.frame[i] != 0) EXPECT_LE(zBuffer[i], -40000) << "written with the bias, at " << i;
+    }
+}
+
+}  // namespace
