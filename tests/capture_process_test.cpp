@@ -2,6 +2,7 @@
 // stream, and its exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -49,14 +50,38 @@ Outcome runIn(const fs::path& dir, const fs::path& original, const std::string& 
 
 Outcome capture(const fs::path& dir, const std::string& args) { return runIn(dir, VEXALINE_CAPTURE, "", args); }
 
+// A scratch folder with a copy of the generated data/, less the files named.
+void copyData(const fs::path& dir, const std::vector<std::string>& without = {})
+{
+    fs::create_directories(dir / "data");
+    for (const auto& entry : fs::directory_iterator(VEXALINE_DATA)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] == '.' || std::find(without.begin(), without.end(), name) != without.end()) continue;
+        fs::copy_file(entry.path(), dir / "data" / name);
+    }
+}
+
 struct Capture : ::testing::Test {
     ScratchDir dir;
-    void SetUp() override { fs::create_directory(dir.path / "data"); }
-    void useGeneratedModule(const std::string& as = "data/veriviva.xm")
-    {
-        fs::copy_file(fs::path(VEXALINE_DATA) / "veriviva.xm", dir.path / as);
-    }
+    void SetUp() override { copyData(dir.path); }
 };
+
+// The scene column of a trace, as runs of (scene, frames).
+std::vector<std::pair<std::string, int>> sceneRuns(const std::string& trace)
+{
+    std::vector<std::pair<std::string, int>> runs;
+    std::istringstream lines(trace);
+    std::string line;
+    std::getline(lines, line);  // header
+    while (std::getline(lines, line)) {
+        std::string field;
+        std::istringstream cells(line);
+        for (int i = 0; i < 4; ++i) std::getline(cells, field, ',');
+        if (runs.empty() || runs.back().first != field) runs.emplace_back(field, 0);
+        ++runs.back().second;
+    }
+    return runs;
+}
 
 const std::string kUsingLines = "Using Offline recorder (no audio output)\n"
                                 "Offline 16-bit stereo mixer, using port 0, IRQ 0 and DMA 0\n";
@@ -74,7 +99,7 @@ const std::string kWarning =
 
 TEST_F(Capture, AWholeRunPrintsTheStartUpLinesAndTheEndText)
 {
-    useGeneratedModule("data/VERIVIVA.XM");  // DOS names match in any case
+    fs::rename(dir.path / "data/veriviva.xm", dir.path / "data/VERIVIVA.XM");  // DOS names match in any case
     const Outcome r = capture(dir.path, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, kUsingLines + "Loading music\n" + kEndText);
@@ -96,13 +121,13 @@ TEST_F(Capture, StartUpFailuresGiveTheirMessageStreamAndStatus)
         {"no sound device", "*", "--no-sound-device", "Sound Config not ok!", "", 0},
         {"esc at the warning", "*", "--retrace-unmeasurable --key-at 20:esc", kWarning + "Quit due to escape pressed!",
          "", 0},
-        {"other key at the warning", "*", "--retrace-unmeasurable --key-at 20:enter",
-         kWarning + kUsingLines + "Loading music\n" + kEndText, "", 0},
+        {"other key at the warning", "*", "--retrace-unmeasurable --key-at 20:enter --frames-max 100",
+         kWarning + kUsingLines + "Loading music\n", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir scratch;
-        fs::create_directory(scratch.path / "data");
+        copyData(scratch.path, {"veriviva.xm"});
         if (c.module == "*")
             fs::copy_file(fs::path(VEXALINE_DATA) / "veriviva.xm", scratch.path / "data/veriviva.xm");
         else if (!c.module.empty())
@@ -117,15 +142,21 @@ TEST_F(Capture, StartUpFailuresGiveTheirMessageStreamAndStatus)
 
 TEST_F(Capture, AnExtendedKeyAtTheWarningLeavesItsSecondCodeWaiting)
 {
-    useGeneratedModule();
-    const Outcome r = capture(dir.path, "--retrace-unmeasurable --key-at 20:up --trace trace.csv");
+    const Outcome r = capture(dir.path, "--retrace-unmeasurable --key-at 20:up --trace trace.csv --frames-max 400");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, kWarning + kUsingLines + "Loading music\n" + kEndText);
+    EXPECT_EQ(r.out, kWarning + kUsingLines + "Loading music\n");
+    // The scan code still waits: the logo draws one frame (its scene spans the retrace it waited
+    // for and the one that shows the frame) and the first flight one.
+    const auto runs = sceneRuns(slurp(dir.path / "trace.csv"));
+    const auto logo = std::find_if(runs.begin(), runs.end(), [](const auto& run) { return run.first == "logo"; });
+    ASSERT_NE(logo, runs.end());
+    EXPECT_LE(logo->second, 2);
+    ASSERT_NE(logo + 1, runs.end());
+    EXPECT_EQ(logo[1], (std::pair<std::string, int>("spline1", 1)));
 }
 
 TEST_F(Capture, WaitingForAKeyNobodyCanPressEndsWithAClearLine)
 {
-    useGeneratedModule();
     const Outcome r = capture(dir.path, "--retrace-unmeasurable --trace trace.csv");
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("waits for a key"), std::string::npos) << r.err;
@@ -133,10 +164,9 @@ TEST_F(Capture, WaitingForAKeyNobodyCanPressEndsWithAClearLine)
 
 TEST_F(Capture, TheTraceIsTheSameOnEveryRun)
 {
-    useGeneratedModule();
     for (const char* setting : {"", "--unthrottled"}) {
-        ASSERT_EQ(capture(dir.path, std::string(setting) + " --trace a.csv").status, 0);
-        ASSERT_EQ(capture(dir.path, std::string(setting) + " --trace b.csv").status, 0);
+        ASSERT_EQ(capture(dir.path, std::string(setting) + " --frames-max 1500 --trace a.csv").status, 0);
+        ASSERT_EQ(capture(dir.path, std::string(setting) + " --frames-max 1500 --trace b.csv").status, 0);
         const std::string a = slurp(dir.path / "a.csv");
         EXPECT_EQ(a.rfind("frame,time_us,mode,scene,picture_fnv1a64,border\n1,14268,03h,", 0), 0u) << a;
         EXPECT_EQ(a, slurp(dir.path / "b.csv"));
@@ -145,8 +175,7 @@ TEST_F(Capture, TheTraceIsTheSameOnEveryRun)
 
 TEST_F(Capture, PngFramesAreWrittenAtNativeSize)
 {
-    useGeneratedModule();
-    const Outcome r = capture(dir.path, "--png shots --frames 1,3-4");
+    const Outcome r = capture(dir.path, "--png shots --frames 1,3-4 --frames-max 5");
     EXPECT_EQ(r.status, 0);
     for (const char* name : {"frame-000001.png", "frame-000003.png", "frame-000004.png"}) {
         const std::string png = slurp(dir.path / "shots" / name);
@@ -159,14 +188,17 @@ TEST_F(Capture, PngFramesAreWrittenAtNativeSize)
 
 TEST_F(Capture, TheWindowProgramPlaysUnderAVirtualDisplayAndRefusesWithoutOne)
 {
-    useGeneratedModule();
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run (Debian xvfb) is missing";
-    // The X and D-Bus libraries under SDL keep allocations to the end; a leak check there would
-    // report theirs, not ours (the capture program's runs check ours).
+    // The show plays for a few seconds; then the end of the session (as when the window is
+    // closed) ends it cleanly. The X and D-Bus libraries under SDL keep allocations to the end;
+    // a leak check there would report theirs, not ours (the capture program's runs check ours).
     const Outcome shown = runIn(dir.path, VEXALINE_WINDOW,
-                                "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24'", "");
+                                "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' "
+                                "timeout -s TERM --preserve-status 5",
+                                "");
     EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_NE(shown.out.find("Loading music\n" + kEndText), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.rfind("Using SDL audio output (dummy)\n", 0), 0u) << shown.out;
+    EXPECT_NE(shown.out.find("Loading music\n"), std::string::npos) << shown.out;
 
     const Outcome refused = runIn(dir.path, VEXALINE_WINDOW, "env -u DISPLAY -u WAYLAND_DISPLAY", "");
     EXPECT_EQ(refused.status, 1);
