@@ -158,12 +158,16 @@ TEST(ObjectLoader, ToleratedLayouts)
     MeshText noFinalLineEnd;
     noFinalLineEnd.normals = "  MeshNormals {\n   4;\n   0;0;1;,1;0;0;,0;1;0;,1;0;0;;";
 
+    std::string dosLineEnds;
+    for (const char c : longestHeaderLine.text()) dosLineEnds += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
     const Case cases[] = {
         {"a vertex count of 0", noVertices.text(), 0, 0, -1, {}},
         // faithful: the N of "Next" starts the normals, so the normal count is read as a value.
         {"an N in a comment moves the normals", commentN.text(), 4, 2, 0, {4, 0, 0}},
         {"more normals than vertices", moreNormals.text(), 4, 2, 3, {0.6f, 0.8f, 0}},
         {"a header line of 78 characters", longestHeaderLine.text(), 4, 2, 3, {0.6f, 0.8f, 0}},
+        {"DOS line ends, with a header line of 78 characters before its CR", dosLineEnds, 4, 2, 3, {0.6f, 0.8f, 0}},
         {"the file ends right after the last normal", noFinalLineEnd.text(), 4, 2, 3, {1, 0, 0}},
         {"a normal that is not a number leaves the rest at 0", badNormal.text(), 4, 2, 3, {0, 0, 0}},
     };

@@ -121,15 +121,16 @@ void computeFaceValues(const Vertex3D* vertices, Face3D& face)
 
 void loadObject(Object3D& object, const char* fileName)
 {
-    std::ifstream in = openDosStream(fileName);
+    std::optional<std::istringstream> file = openDosStream(fileName);
     object.vertexCount = 0;
     object.faceCount = 0;
     object.vertices.reset();
     object.faces.reset();
-    if (!in.is_open()) {
+    if (!file) {
         pc::printOut("Unable to open %s\n", fileName);
         show::endProgram(1);
     }
+    std::istream& in = *file;
 
     for (int line = 0; line < headerLines; ++line) skipLine(in);
     const int32_t vertexCount = readCount(in);

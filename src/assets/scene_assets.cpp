@@ -27,11 +27,12 @@ namespace {
 
 int32_t loadSplinePath(const char* fileName)
 {
-    std::ifstream in = openDosStream(fileName);
-    if (!in.is_open()) {
+    std::optional<std::istringstream> file = openDosStream(fileName);
+    if (!file) {
         pc::printOut("Unable to open %s\n", fileName);
         show::endProgram(1);
     }
+    std::istream& in = *file;
     int32_t pointCount = 0;
     if (!readValue(in, pointCount) || pointCount < 0 || pointCount > maxSplinePoints) invalidSplinePath();
     readSeparator(in);

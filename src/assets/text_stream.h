@@ -4,18 +4,30 @@
 #include <array>
 #include <fstream>
 #include <istream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
 
 #include "pc/dos_files.h"
 
 namespace assets {
 
-// Opens a DOS name as a text input stream; a name that names no file gives a stream that
-// failed to open.
-inline std::ifstream openDosStream(const char* name)
+// Opens a DOS name as a text input stream, or nothing when it names no file that opens. Line
+// ends are translated as a DOS text stream translates them, so a file written on DOS (CR LF)
+// reads exactly like one written here: its lines are no longer by the CR.
+inline std::optional<std::istringstream> openDosStream(const char* name)
 {
-    std::ifstream in;
-    if (const auto path = pc::resolveDosPath(name)) in.open(*path);
-    return in;
+    const auto path = pc::resolveDosPath(name);
+    if (!path) return std::nullopt;
+    std::ifstream file(*path, std::ios::binary);
+    if (!file.is_open()) return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+    text.resize(kept);
+    return std::istringstream(std::move(text));
 }
 
 // One number with white space before it. A read that fails leaves `value` as it was (the
