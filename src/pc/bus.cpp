@@ -39,6 +39,14 @@ uint8_t inp(uint16_t port) { return machine().in8(port); }
 void outp(uint16_t port, uint8_t value) { machine().out8(port, value); }
 void int86(uint8_t number, Regs& regs) { machine().interrupt(number, regs); }
 void copyToLinear(uint32_t address, const void* source, size_t bytes) { machine().copyToLinear(address, source, bytes); }
+void copyToSelector(uint16_t selector, uint32_t offset, const void* source, size_t bytes)
+{
+    machine().copyToSelector(selector, offset, source, bytes);
+}
+void copyFromSelector(uint16_t selector, uint32_t offset, void* target, size_t bytes)
+{
+    machine().copyFromSelector(selector, offset, target, bytes);
+}
 void announceScene(std::string_view name) { machine().announceScene(name); }
 
 void printOut(const char* format, ...)

@@ -31,6 +31,10 @@ void outp(uint16_t port, uint8_t value);
 void int86(uint8_t number, Regs& regs);
 // The one way the program copies a block into linear memory (video memory included).
 void copyToLinear(uint32_t address, const void* source, size_t bytes);
+// Block copies between the program's data and the segment a selector names (a DOS memory
+// block from DPMI), as movedata does them.
+void copyToSelector(uint16_t selector, uint32_t offset, const void* source, size_t bytes);
+void copyFromSelector(uint16_t selector, uint32_t offset, void* target, size_t bytes);
 void announceScene(std::string_view name);
 
 // Formatted console output, as printf and fprintf(stderr, ...) would give it.

@@ -11,7 +11,11 @@ constexpr uint16_t kInputStatus1 = 0x3DA, kAttributeController = 0x3C0;
 constexpr Time kKeyTestCost = fromMicroseconds(1000);
 }  // namespace
 
-Machine::Machine(Host& host, MachineConfig config) : host_(host), config_(std::move(config))
+Machine::Machine(Host& host, MachineConfig config)
+    : host_(host),
+      config_(std::move(config)),
+      memory_(config_.videoMemoryBytes),
+      dpmi_(config_.freeDosParagraphs, config_.mapsPhysicalMemory)
 {
     bios_.setMode(0x03, memory_, dac_, attributes_);
 }
@@ -58,7 +62,22 @@ void Machine::interrupt(uint8_t number, Regs& regs)
     switch (number) {
     case 0x10: bios_.interrupt(regs, memory_, dac_, attributes_); break;
     case 0x21: dosInterrupt(regs); break;
+    case 0x31: dpmi_.interrupt(regs, *this); break;
     default: regs.carry = true; break;
+    }
+}
+
+void Machine::realModeInterrupt(uint8_t number, Regs& regs)
+{
+    switch (number) {
+    case 0x10:
+        if (regs.ah() == 0x4F)
+            vbe_.interrupt(regs, memory_, bios_, dac_, attributes_);
+        else
+            bios_.interrupt(regs, memory_, dac_, attributes_);
+        break;
+    case 0x21: dosInterrupt(regs); break;
+    default: break;  // the vector points at an IRET
     }
 }
 
@@ -70,6 +89,18 @@ void Machine::copyToLinear(uint32_t address, const void* source, size_t bytes)
     if (wholeFrame && framePending_ && !config_.unthrottled && !inInterrupt_) advanceTo(nextRetraceStart(now_));
     std::memcpy(target, source, bytes);
     if (wholeFrame) framePending_ = true;
+}
+
+void Machine::copyToSelector(uint16_t selector, uint32_t offset, const void* source, size_t bytes)
+{
+    if (!inInterrupt_) mainFlowCall();
+    std::memcpy(memory_.at(dpmi_.linearAddress(selector, offset, bytes), bytes), source, bytes);
+}
+
+void Machine::copyFromSelector(uint16_t selector, uint32_t offset, void* target, size_t bytes)
+{
+    if (!inInterrupt_) mainFlowCall();
+    std::memcpy(target, memory_.at(dpmi_.linearAddress(selector, offset, bytes), bytes), bytes);
 }
 
 // --- DOS ------------------------------------------------------------------------------------
@@ -199,6 +230,7 @@ void Machine::scanOutFrame()
 {
     ++framesScanned_;
     framePending_ = false;
+    vbe_.latchDisplayStart();
     host_.scanOut(*this, framesScanned_, now_);
     if (!host_.pace(*this, now_)) terminate(0);
 }

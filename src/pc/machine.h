@@ -21,10 +21,12 @@
 #include <vector>
 
 #include "host.h"
+#include "dpmi_host.h"
 #include "keyboard.h"
 #include "memory.h"
 #include "registers.h"
 #include "sound_card.h"
+#include "vbe_bios.h"
 #include "time.h"
 #include "timer.h"
 #include "vga_attribute.h"
@@ -44,6 +46,12 @@ struct MachineConfig {
     std::vector<SoundCard*> soundCards;
     // 256 glyphs of 16 rows for the text mode character generator; empty: blank glyphs.
     std::vector<uint8_t> textFont;
+    // The SVGA card's video memory; its VBE reports it in blocks of 64 KB.
+    size_t videoMemoryBytes = kDefaultVideoMemory;
+    // Conventional memory the DPMI host can hand out as DOS blocks, in paragraphs.
+    uint32_t freeDosParagraphs = kDefaultFreeDosParagraphs;
+    // Whether the DPMI host maps physical memory (0800h); some multitasking hosts refuse.
+    bool mapsPhysicalMemory = true;
 };
 
 // Thrown out of a machine call to end the program with `status`; hosts catch it.
@@ -73,6 +81,12 @@ public:
     void out8(uint16_t port, uint8_t value);
     void interrupt(uint8_t number, Regs& regs);
     void copyToLinear(uint32_t address, const void* source, size_t bytes);
+    // Block copies through a selector, between the program's data and the segment it names.
+    void copyToSelector(uint16_t selector, uint32_t offset, const void* source, size_t bytes);
+    void copyFromSelector(uint16_t selector, uint32_t offset, void* target, size_t bytes);
+    // A software interrupt as real mode takes it (DPMI 0300h): the VBE is reachable only here,
+    // since the extender does not translate the VBE's conventional-memory records.
+    void realModeInterrupt(uint8_t number, Regs& regs);
 
     // The C runtime's side of the console and of program end.
     void consoleWrite(Stream stream, std::string_view text);
@@ -113,6 +127,8 @@ public:
     const Memory& memory() const { return memory_; }
     VideoBios& videoBios() { return bios_; }
     const VideoBios& videoBios() const { return bios_; }
+    const VbeBios& vbe() const { return vbe_; }
+    const DpmiHost& dpmi() const { return dpmi_; }
     KeyboardBuffer& keyboard() { return keyboard_; }
     Host& host() { return host_; }
 
@@ -139,6 +155,8 @@ private:
     AttributeController attributes_;
     Memory memory_;
     VideoBios bios_;
+    VbeBios vbe_;
+    DpmiHost dpmi_;
     KeyboardBuffer keyboard_;
     SystemTimer timer_;
     std::vector<TimedDevice*> devices_;

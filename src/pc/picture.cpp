@@ -30,6 +30,31 @@ void captureGraphics(const Machine& m, Picture& p)
     }
 }
 
+// 5:6:5 pixels, each field widened to 8 bits by repeating its top bits below it, so that
+// full intensity stays 255 and black stays 0.
+void captureHiColour(const Machine& m, Picture& p)
+{
+    p.width = kHiColourWidth;
+    p.height = kHiColourHeight;
+    p.rgb.assign(size_t(p.width) * size_t(p.height) * 3, 0);
+    const uint8_t* vram = m.memory().videoMemory();
+    const size_t vramBytes = m.memory().videoMemoryBytes();
+    uint8_t* out = p.rgb.data();
+    for (int y = 0; y < p.height; ++y, out += size_t(p.width) * 3) {
+        const size_t line = m.vbe().displayStart() + size_t(y) * kHiColourLineBytes;
+        if (line + size_t(p.width) * 2 > vramBytes) break;  // past the card's memory: black
+        const uint8_t* in = vram + line;
+        uint8_t* o = out;
+        for (int x = 0; x < p.width; ++x, in += 2, o += 3) {
+            const uint32_t pixel = uint32_t(in[0]) | uint32_t(in[1]) << 8;
+            const uint32_t r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
+            o[0] = uint8_t(r << 3 | r >> 2);
+            o[1] = uint8_t(g << 2 | g >> 4);
+            o[2] = uint8_t(b << 3 | b >> 2);
+        }
+    }
+}
+
 // 8x16 character cells; bit 7 of the attribute selects blinking, shown as steady text.
 void captureText(const Machine& m, Picture& p)
 {
@@ -69,6 +94,8 @@ void capturePicture(const Machine& machine, Picture& picture)
     widen(machine.dac().entry(picture.borderIndex), picture.border);
     if (picture.mode == 0x13)
         captureGraphics(machine, picture);
+    else if (picture.mode == kHiColourMode)
+        captureHiColour(machine, picture);
     else
         captureText(machine, picture);
     if (!machine.attributes().screenEnabled()) {

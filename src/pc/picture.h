@@ -1,6 +1,7 @@
 #pragma once
 // What the display shows at a scan-out, as 8-bit RGB: the mode 13h screen through the DAC,
-// or the text screen drawn with the character generator's glyphs, and the overscan border.
+// the 640x480 hi-colour page at the VBE display start, or the text screen drawn with the
+// character generator's glyphs, and the overscan border.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,7 +11,7 @@ namespace pc {
 class Machine;
 
 struct Picture {
-    uint16_t mode = 0;  // 0x03, 0x13
+    uint16_t mode = 0;  // 0x03, 0x13, 0x111
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgb;  // width * height * 3, row-major, border excluded

@@ -1,5 +1,7 @@
 #pragma once
-// The register set passed to a software interrupt, as a protected-mode program sees it.
+// The register set passed to a software interrupt, as a protected-mode program sees it, and
+// the record through which DPMI function 0300h hands registers to a real-mode service.
+#include <cstddef>
 #include <cstdint>
 
 namespace pc {
@@ -8,6 +10,9 @@ struct Regs {
     uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0, esi = 0, edi = 0;
     uint16_t ds = 0, es = 0;
     bool carry = false;
+    // ES:EDI when it points at the program's own data (the flat model has ES = DS): the host's
+    // pointers do not fit a 32-bit register, so such an operand travels as a pointer.
+    void* programData = nullptr;
 
     uint16_t ax() const { return uint16_t(eax); }
     uint8_t ah() const { return uint8_t(eax >> 8); }
@@ -20,6 +25,18 @@ struct Regs {
     void setAx(uint16_t v) { eax = (eax & 0xFFFF0000u) | v; }
     void setAl(uint8_t v) { eax = (eax & 0xFFFFFF00u) | v; }
     void setAh(uint8_t v) { eax = (eax & 0xFFFF00FFu) | uint32_t(v) << 8; }
+    void setBx(uint16_t v) { ebx = (ebx & 0xFFFF0000u) | v; }
+    void setCx(uint16_t v) { ecx = (ecx & 0xFFFF0000u) | v; }
+    void setDx(uint16_t v) { edx = (edx & 0xFFFF0000u) | v; }
 };
+
+// DPMI function 0300h's real-mode call structure, field for field at the offsets the DPMI
+// host reads. A zero SS:SP asks the host for a real-mode stack of its own.
+struct RealModeCallStructure {
+    uint32_t edi, esi, ebp, reserved, ebx, edx, ecx, eax;
+    uint16_t flags, es, ds, fs, gs, ip, cs, sp, ss;
+};
+static_assert(offsetof(RealModeCallStructure, eax) == 0x1C && offsetof(RealModeCallStructure, flags) == 0x20 &&
+              offsetof(RealModeCallStructure, ss) == 0x30);
 
 }  // namespace pc
