@@ -309,7 +309,9 @@ TEST(ZBuffered, FirstFrameKeepsOnlyNegativeDepthsThenTheBiasLetsTheWholeObjectTh
     EXPECT_GT(covered, drawn);
     EXPECT_EQ(g.at(110, 240), 7);
     for (size_t i = 0; i < g.frame.size(); ++i) {
-        if (g.frame[i] != 0) EXPECT_LE(zBuffer[i], -40000) << "written with the bias, at " << i;
+        if (g.frame[i] != 0) {
+            EXPECT_LE(zBuffer[i], -40000) << "written with the bias, at " << i;
+        }
     }
 }
 
