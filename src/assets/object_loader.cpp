@@ -88,8 +88,8 @@ std::vector<Face3D> readFaces(std::istream& in, int32_t count, int32_t vertexCou
     return faces;
 }
 
-// The normals start on the line after the line of the first capital N, wherever that N
-// stands.
+// The normals start on the line after the line of the first capital N. faithful: wherever
+// that N stands, in a comment or a name as much as in the normals' own heading.
 void findNormals(std::istream& in)
 {
     for (;;) {

@@ -42,14 +42,16 @@ bool readValue(std::istream& in, T& value)
 }
 
 // A separator is the next character that is not white space; its value is never looked at.
+// faithful: a missing separator is not noticed; the next number's first character is taken
+// for it, so "1.0 2.0 3.0;;" reads as 1.0, .0 and .0.
 inline void readSeparator(std::istream& in)
 {
     char separator = 0;
     in >> separator;
 }
 
-// The rest of the current line, at most 78 characters before its line end; a longer one
-// leaves the stream failed.
+// The rest of the current line, read into a line buffer of 79 bytes. faithful: a line of more
+// than 78 characters does not fit and leaves the stream failed.
 inline void skipLine(std::istream& in)
 {
     std::array<char, 79> line;
