@@ -1,0 +1,167 @@
+// The whole show through the capture program: which scene each display frame belongs to, in
+// what order, for how long, with and without a key pressed while the tunnel tables are built.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "support/xm_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScratchDir;
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs the capture program from a copy in dir/bin, so that only dir's own data is found.
+int capture(const fs::path& dir, const std::string& args)
+{
+    const fs::path original = VEXALINE_CAPTURE;
+    const fs::path program = dir / "bin" / original.filename();
+    if (!fs::exists(program)) {
+        fs::create_directories(program.parent_path());
+        fs::copy_file(original, program);
+    }
+    const std::string command =
+        "cd '" + dir.string() + "' && '" + program.string() + "' " + args + " >stdout.txt 2>stderr.txt </dev/null";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+struct Frame {
+    std::string mode, scene, hash;
+};
+
+// One run of consecutive display frames of the same scene.
+struct SceneRun {
+    std::string scene;
+    std::vector<Frame> frames;
+};
+
+std::vector<SceneRun> scenesOf(const std::string& trace)
+{
+    std::istringstream in(trace);
+    std::string line;
+    std::getline(in, line);  // the header
+    std::vector<SceneRun> runs;
+    while (std::getline(in, line)) {
+        std::vector<std::string> field;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) field.push_back(cell);
+        if (field.size() != 6) continue;
+        const Frame frame{field[2], field[3], field[4]};
+        if (runs.empty() || runs.back().scene != frame.scene) runs.push_back({frame.scene, {}});
+        runs.back().frames.push_back(frame);
+    }
+    return runs;
+}
+
+// A flight shows one frame per path step of 0.02 from 1 while below pointCount - 3.
+int flightFrames(const fs::path& pathFile)
+{
+    std::ifstream in(pathFile);
+    int points = 0;
+    in >> points;
+    int frames = 0;
+    for (float t = 1.0f; t < float(points - 3); t += 0.02f) ++frames;
+    return frames;
+}
+
+struct WholeShow : ::testing::Test {
+    ScratchDir dir;
+    void SetUp() override { fs::copy(fs::path(VEXALINE_DATA), dir.path / "data", fs::copy_options::recursive); }
+
+    std::vector<SceneRun> play(const std::string& args)
+    {
+        EXPECT_EQ(capture(dir.path, args + " --trace trace.csv"), 0) << slurp(dir.path / "stderr.txt");
+        std::vector<SceneRun> runs = scenesOf(slurp(dir.path / "trace.csv"));
+        // Frames before the first scene (start-up) and after the last (shut-down) are no scene's.
+        while (!runs.empty() && runs.front().scene.empty()) runs.erase(runs.begin());
+        while (!runs.empty() && runs.back().scene.empty()) runs.pop_back();
+        return runs;
+    }
+
+    // Each scene's length in display frames. A scene's first frame on screen is the last one its
+    // predecessor copied, so lengths carry over; the last flight's final copy is never scanned
+    // out, because the show ends first.
+    std::vector<std::pair<std::string, size_t>> expectedLengths(bool keyWaiting) const
+    {
+        const auto flight = [&](const char* path, bool last) {
+            return keyWaiting ? size_t(1) : size_t(flightFrames(dir.path / "data" / path) - (last ? 1 : 0));
+        };
+        return {
+            {"logo", keyWaiting ? 1 : 500},
+            {"spline1", flight("spline3.spl", false)},
+            {"wormhole", 1100},
+            {"credits", 900},
+            {"spline2", flight("spline4.spl", false)},
+            {"plasma", 500},
+            {"spline3", flight("spline1.spl", false)},
+            {"blobs", 1000},
+            {"dragon", 162},  // the mode set's empty screen, 101 views, 60 held frames
+            {"spline4", keyWaiting ? 0 : flight("spline2.spl", true)},
+        };
+    }
+};
+
+TEST_F(WholeShow, ScenesFollowInOrderForTheirFrameCountsAndTheKeyCutsOnlyTheTimedOnes)
+{
+    const std::vector<SceneRun> full = play("");
+    const std::vector<SceneRun> cut = play("--key-at 40");
+    for (const bool keyWaiting : {false, true}) {
+        SCOPED_TRACE(keyWaiting ? "key pressed during the table build" : "no key");
+        const std::vector<SceneRun>& runs = keyWaiting ? cut : full;
+        std::vector<std::pair<std::string, size_t>> lengths;
+        for (const SceneRun& run : runs) lengths.emplace_back(run.scene, run.frames.size());
+        ASSERT_FALSE(lengths.empty());
+        EXPECT_EQ(lengths.front().first, "intro");
+        lengths.erase(lengths.begin());
+        auto expected = expectedLengths(keyWaiting);
+        if (expected.back().second == 0) {
+            // With one frame per flight, the show ends before the last flight's frame is shown.
+            expected.pop_back();
+        }
+        EXPECT_EQ(lengths, expected);
+    }
+    ASSERT_FALSE(cut.empty());
+    ASSERT_FALSE(full.empty());
+    EXPECT_LT(cut.front().frames.size(), full.front().frames.size()) << "the key cuts the table build short";
+    EXPECT_GT(full.front().frames.size(), 150u) << "about 2.5 s of table steps";
+
+    // The dragon: an empty screen, then 101 different views, the last held for 60 more frames.
+    const auto dragon = std::find_if(full.begin(), full.end(), [](const SceneRun& r) { return r.scene == "dragon"; });
+    ASSERT_NE(dragon, full.end());
+    ASSERT_EQ(dragon->frames.size(), 162u);
+    std::vector<std::string> views;
+    for (size_t i = 1; i < dragon->frames.size(); ++i)
+        if (views.empty() || views.back() != dragon->frames[i].hash) views.push_back(dragon->frames[i].hash);
+    EXPECT_EQ(views.size(), 101u);
+    EXPECT_EQ(dragon->frames[101].hash, dragon->frames[161].hash);
+    const std::string black = dragon->frames[0].hash;
+
+    // The logo with a key waiting: one frame, black, since no fade ever runs.
+    const auto logo = std::find_if(cut.begin(), cut.end(), [](const SceneRun& r) { return r.scene == "logo"; });
+    ASSERT_NE(logo, cut.end());
+    EXPECT_EQ(logo->frames.front().hash, black);
+    // Without a key the logo stays black for its first frames, then fades in.
+    const auto fullLogo = std::find_if(full.begin(), full.end(), [](const SceneRun& r) { return r.scene == "logo"; });
+    ASSERT_NE(fullLogo, full.end());
+    EXPECT_EQ(fullLogo->frames[0].hash, black);
+    EXPECT_NE(fullLogo->frames[10].hash, black);
+    EXPECT_EQ(fullLogo->frames[499].hash, black) << "faded out by the end";
+    for (const SceneRun& run : full)
+        if (run.scene != "intro") {
+            for (const Frame& f : run.frames) EXPECT_EQ(f.mode, "13h") << run.scene;
+        }
+}
+
+}  // namespace
