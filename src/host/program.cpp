@@ -14,6 +14,14 @@ namespace host {
 int runShow(pc::Machine& machine, const char* programName)
 {
     pc::MachineBinding binding(machine);
+    // However the program stops, what it set up (the sound kit's timer and player, its exit
+    // handlers) is taken down before the machine goes away.
+    const auto endCleanly = [&machine] {
+        try {
+            machine.programReturned();
+        } catch (...) {
+        }
+    };
     try {
         const int status = show::showMain();
         machine.programReturned();
@@ -21,10 +29,12 @@ int runShow(pc::Machine& machine, const char* programName)
     } catch (const pc::ProgramExit& exit) {
         return exit.status;
     } catch (const pc::WaitsForeverForKey&) {
+        endCleanly();
         std::fprintf(stderr, "%s: the show waits for a key at display frame %lld and none can come\n", programName,
                      static_cast<long long>(machine.framesScannedOut()));
         return kStatusWaitsForKey;
     } catch (const std::exception& e) {
+        endCleanly();
         std::fprintf(stderr, "%s: machine fault: %s\n", programName, e.what());
         return kStatusMachineFault;
     }
