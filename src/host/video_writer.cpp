@@ -5,10 +5,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -45,6 +45,124 @@ bool endsWith(std::string_view s, std::string_view tail)
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(b)) == a; });
 }
 
+// BT.709 in studio range, the matrix players assume for HD video: luma and the two colour
+// differences from 8-bit RGB, in 16.16 fixed point.
+struct Yuv {
+    uint8_t y, cb, cr;
+};
+constexpr int32_t fixed16(double v) { return int32_t(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
+constexpr double kKr = 0.2126, kKb = 0.0722, kKg = 1.0 - kKr - kKb;
+constexpr int32_t kYr = fixed16(kKr * 219 / 255), kYg = fixed16(kKg * 219 / 255), kYb = fixed16(kKb * 219 / 255);
+constexpr double kCbScale = 224.0 / 255 / (2 * (1 - kKb)), kCrScale = 224.0 / 255 / (2 * (1 - kKr));
+constexpr int32_t kCbr = fixed16(-kKr * kCbScale), kCbg = fixed16(-kKg * kCbScale), kCbb = fixed16((1 - kKb) * kCbScale);
+constexpr int32_t kCrr = fixed16((1 - kKr) * kCrScale), kCrg = fixed16(-kKg * kCrScale), kCrb = fixed16(-kKb * kCrScale);
+
+Yuv toYuv(const uint8_t* rgb)
+{
+    const int32_t r = rgb[0], g = rgb[1], b = rgb[2];
+    return {uint8_t((kYr * r + kYg * g + kYb * b + (16 << 16) + (1 << 15)) >> 16),
+            uint8_t((kCbr * r + kCbg * g + kCbb * b + (128 << 16) + (1 << 15)) >> 16),
+            uint8_t((kCrr * r + kCrg * g + kCrb * b + (128 << 16) + (1 << 15)) >> 16)};
+}
+constexpr Yuv kBlack{16, 128, 128};
+
+enum class Region : uint8_t { Black, Border, Picture };
+
+// Where one output sample of a plane falls along one axis and, inside the picture, the two
+// source pixels it blends. Sharp enlargement: the picture is first enlarged a whole number of
+// times (at least the output size) by repeating pixels, then resampled linearly to its exact
+// size, so only samples on a source pixel's edge mix two colours.
+struct Tap {
+    Region region = Region::Black;
+    int first = 0, second = 0;  // source pixels
+    int weight = 0;             // of `second`, in 1/256
+};
+
+// `samples` of a plane whose samples are `step` output pixels apart, for a picture of
+// `sourceLength` pixels placed at [start, start + length) with `border` pixels around it.
+std::vector<Tap> axisTaps(int samples, int step, int start, int length, int border, int sourceLength)
+{
+    const int factor = std::max(1, (length + sourceLength - 1) / sourceLength);
+    const int enlarged = sourceLength * factor;
+    std::vector<Tap> taps(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
+        Tap& t = taps[size_t(i)];
+        const double centre = (i + 0.5) * step;
+        if (centre < start - border || centre >= start + length + border) continue;
+        t.region = Region::Border;
+        if (centre < start || centre >= start + length) continue;
+        t.region = Region::Picture;
+        const double u = std::clamp((centre - start) * enlarged / length - 0.5, 0.0, double(enlarged - 1));
+        const int at = int(u);
+        t.first = at / factor;
+        t.second = std::min(at + 1, enlarged - 1) / factor;
+        t.weight = t.first == t.second ? 0 : int(std::lround((u - at) * 256));
+        if (t.weight == 256) t.first = t.second;
+        if (t.weight == 0 || t.weight == 256) t.weight = 0;
+    }
+    return taps;
+}
+
+// One plane of the output frame for one source size.
+struct PlaneMap {
+    int width = 0, height = 0;
+    std::vector<Tap> columns, rows;
+    int frameLeft = 0, pictureLeft = 0, pictureRight = 0, frameRight = 0;  // column ranges
+    std::vector<uint8_t> scaledRows;  // each source row scaled across the picture's columns
+
+    void build(int w, int h, int step, const FrameLayout& l, int sourceWidth, int sourceHeight)
+    {
+        width = w;
+        height = h;
+        columns = axisTaps(w, step, l.x, l.width, l.border, sourceWidth);
+        rows = axisTaps(h, step, l.y, l.height, l.border, sourceHeight);
+        auto firstOf = [&](auto pred) { return int(std::find_if(columns.begin(), columns.end(), pred) - columns.begin()); };
+        frameLeft = firstOf([](const Tap& t) { return t.region != Region::Black; });
+        pictureLeft = firstOf([](const Tap& t) { return t.region == Region::Picture; });
+        pictureRight = pictureLeft;
+        while (pictureRight < w && columns[size_t(pictureRight)].region == Region::Picture) ++pictureRight;
+        frameRight = pictureRight;
+        while (frameRight < w && columns[size_t(frameRight)].region == Region::Border) ++frameRight;
+        scaledRows.resize(size_t(sourceHeight) * size_t(pictureRight - pictureLeft));
+    }
+
+    void render(const uint8_t* source, int sourceWidth, int sourceHeight, uint8_t border, uint8_t black, uint8_t* out,
+                int linesize)
+    {
+        const size_t span = size_t(pictureRight - pictureLeft);
+        for (int r = 0; r < sourceHeight; ++r) {
+            const uint8_t* in = source + size_t(r) * size_t(sourceWidth);
+            uint8_t* scaled = &scaledRows[size_t(r) * span];
+            for (size_t j = 0; j < span; ++j) {
+                const Tap& t = columns[size_t(pictureLeft) + j];
+                scaled[j] = uint8_t((in[t.first] * (256 - t.weight) + in[t.second] * t.weight + 128) >> 8);
+            }
+        }
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = out + size_t(y) * size_t(linesize);
+            const Tap& t = rows[size_t(y)];
+            if (t.region == Region::Black) {
+                std::memset(row, black, size_t(width));
+                continue;
+            }
+            std::memset(row, black, size_t(frameLeft));
+            std::memset(row + frameLeft, border, size_t(pictureLeft - frameLeft));
+            std::memset(row + pictureRight, border, size_t(frameRight - pictureRight));
+            std::memset(row + frameRight, black, size_t(width - frameRight));
+            uint8_t* inside = row + pictureLeft;
+            if (t.region == Region::Border) {
+                std::memset(inside, border, span);
+            } else if (t.weight == 0) {
+                std::memcpy(inside, &scaledRows[size_t(t.first) * span], span);
+            } else {
+                const uint8_t* a = &scaledRows[size_t(t.first) * span];
+                const uint8_t* b = &scaledRows[size_t(t.second) * span];
+                for (size_t j = 0; j < span; ++j) inside[j] = uint8_t((a[j] * (256 - t.weight) + b[j] * t.weight + 128) >> 8);
+            }
+        }
+    }
+};
+
 }  // namespace
 
 FrameLayout layoutFrame(int w, int h)
@@ -71,8 +189,6 @@ struct VideoWriter::State {
     AVFrame* picture = nullptr;  // YUV 4:2:0, the output size
     AVFrame* soundFrame = nullptr;
     AVPacket* packet = nullptr;
-    SwsContext* resample = nullptr;  // the enlarged picture to its place, smoothly
-    SwsContext* convert = nullptr;   // the whole RGB frame to YUV
     bool matroska = false;
     bool headerWritten = false;
     bool finished = false;
@@ -80,13 +196,11 @@ struct VideoWriter::State {
 
     int width = 0, height = 0;
     FrameLayout layout;
-    std::vector<uint8_t> canvas;    // the output frame in RGB, border and black bars included
-    std::vector<uint8_t> enlarged;  // the picture with each pixel repeated a whole number of times
-    std::vector<uint8_t> placed;    // the enlarged picture resampled to the layout's size
+    PlaneMap planes[3];  // Y, Cb, Cr
+    int mappedWidth = 0, mappedHeight = 0;
+    std::vector<uint8_t> sourcePlanes[3];  // the picture in Y, Cb, Cr at its own size
     pc::Picture last;
     bool haveLast = false;
-    uint8_t paintedBorder[3] = {0, 0, 0};
-    bool borderPainted = false;
     int64_t pictures = 0;
 
     std::vector<int16_t> pendingSound;  // interleaved stereo, not yet encoded
@@ -101,8 +215,6 @@ struct VideoWriter::State {
 
     ~State()
     {
-        sws_freeContext(resample);
-        sws_freeContext(convert);
         av_packet_free(&packet);
         av_frame_free(&picture);
         av_frame_free(&soundFrame);
@@ -181,60 +293,31 @@ struct VideoWriter::State {
         return true;
     }
 
-    void paintBorder(const uint8_t rgb[3])
-    {
-        const FrameLayout& l = layout;
-        const int top = l.y - l.border, left = l.x - l.border;
-        auto fill = [&](int x0, int y0, int w, int h) {
-            for (int y = y0; y < y0 + h; ++y) {
-                uint8_t* out = &canvas[(size_t(y) * size_t(width) + size_t(x0)) * 3];
-                for (int x = 0; x < w; ++x, out += 3) std::memcpy(out, rgb, 3);
-            }
-        };
-        const int frameWidth = l.width + 2 * l.border;
-        fill(left, top, frameWidth, l.border);
-        fill(left, l.y + l.height, frameWidth, l.border);
-        fill(left, l.y, l.border, l.height);
-        fill(l.x + l.width, l.y, l.border, l.height);
-        std::memcpy(paintedBorder, rgb, 3);
-        borderPainted = true;
-    }
-
-    // The display's picture into the YUV frame: each pixel repeated a whole number of times in
-    // each direction (at least the output size, so that edges stay sharp), then resampled to
-    // the exact 4:3 area.
+    // The display's picture into the YUV frame, framed by the border and black bars.
     bool render(const pc::Picture& p)
     {
-        if (!borderPainted || std::memcmp(paintedBorder, p.border, 3) != 0) paintBorder(p.border);
-        const int fx = std::max(1, (layout.width + p.width - 1) / p.width);
-        const int fy = std::max(1, (layout.height + p.height - 1) / p.height);
-        const int ew = p.width * fx, eh = p.height * fy;
-        enlarged.resize(size_t(ew) * size_t(eh) * 3);
-        for (int y = 0; y < p.height; ++y) {
-            uint8_t* row = &enlarged[size_t(y) * size_t(fy) * size_t(ew) * 3];
-            const uint8_t* in = &p.rgb[size_t(y) * size_t(p.width) * 3];
-            uint8_t* out = row;
-            for (int x = 0; x < p.width; ++x, in += 3)
-                for (int k = 0; k < fx; ++k, out += 3) std::memcpy(out, in, 3);
-            for (int k = 1; k < fy; ++k) std::memcpy(row + size_t(k) * size_t(ew) * 3, row, size_t(ew) * 3);
+        if (p.width != mappedWidth || p.height != mappedHeight) {
+            planes[0].build(width, height, 1, layout, p.width, p.height);
+            planes[1].build(width / 2, height / 2, 2, layout, p.width, p.height);
+            planes[2].build(width / 2, height / 2, 2, layout, p.width, p.height);
+            mappedWidth = p.width;
+            mappedHeight = p.height;
         }
-        resample = sws_getCachedContext(resample, ew, eh, AV_PIX_FMT_RGB24, layout.width, layout.height,
-                                        AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!resample) return fail("cannot scale a " + std::to_string(p.width) + "x" + std::to_string(p.height) + " picture");
-        placed.resize(size_t(layout.width) * size_t(layout.height) * 3);
-        const uint8_t* src[1] = {enlarged.data()};
-        const int srcStride[1] = {ew * 3};
-        uint8_t* dst[1] = {placed.data()};
-        const int dstStride[1] = {layout.width * 3};
-        sws_scale(resample, src, srcStride, 0, eh, dst, dstStride);
-        for (int y = 0; y < layout.height; ++y)
-            std::memcpy(&canvas[(size_t(layout.y + y) * size_t(width) + size_t(layout.x)) * 3],
-                        &placed[size_t(y) * size_t(layout.width) * 3], size_t(layout.width) * 3);
-
+        const size_t pixels = size_t(p.width) * size_t(p.height);
+        for (std::vector<uint8_t>& plane : sourcePlanes) plane.resize(pixels);
+        const uint8_t* in = p.rgb.data();
+        for (size_t i = 0; i < pixels; ++i, in += 3) {
+            const Yuv c = toYuv(in);
+            sourcePlanes[0][i] = c.y;
+            sourcePlanes[1][i] = c.cb;
+            sourcePlanes[2][i] = c.cr;
+        }
         if (av_frame_make_writable(picture) < 0) return fail("out of memory");
-        const uint8_t* whole[1] = {canvas.data()};
-        const int wholeStride[1] = {width * 3};
-        sws_scale(convert, whole, wholeStride, 0, height, picture->data, picture->linesize);
+        const Yuv border = toYuv(p.border);
+        const uint8_t borders[3] = {border.y, border.cb, border.cr}, blacks[3] = {kBlack.y, kBlack.cb, kBlack.cr};
+        for (int k = 0; k < 3; ++k)
+            planes[k].render(sourcePlanes[k].data(), p.width, p.height, borders[k], blacks[k], picture->data[k],
+                             picture->linesize[k]);
         return true;
     }
 };
@@ -271,7 +354,6 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     s.width = width;
     s.height = height;
     s.layout = layoutFrame(width, height);
-    s.canvas.assign(size_t(width) * size_t(height) * 3, 0);
 
     s.video = avcodec_alloc_context3(h264);
     s.video->width = width;
@@ -280,12 +362,13 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     s.video->time_base = kFrameDuration;
     s.video->framerate = kFrameRate;
     s.video->gop_size = 140;  // a key frame every two seconds, for seeking
+    s.video->thread_count = 0;  // as many as the processor has
     s.video->color_range = AVCOL_RANGE_MPEG;
     s.video->colorspace = AVCOL_SPC_BT709;
     s.video->color_primaries = AVCOL_PRI_BT709;
     s.video->color_trc = AVCOL_TRC_BT709;
     if (globalHeader) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(s.video->priv_data, "preset", "veryfast", 0);
+    av_opt_set(s.video->priv_data, "preset", "superfast", 0);
     av_opt_set(s.video->priv_data, "crf", "18", 0);
     if ((got = avcodec_open2(s.video, h264, nullptr)) < 0) return failed("cannot start the H.264 encoder: " + ffmpegError(got));
 
@@ -323,12 +406,6 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     s.soundFrame->nb_samples = s.soundFrameSize;
     av_channel_layout_copy(&s.soundFrame->ch_layout, &s.sound->ch_layout);
     if (av_frame_get_buffer(s.picture, 0) < 0 || av_frame_get_buffer(s.soundFrame, 0) < 0) return failed("out of memory");
-
-    s.convert = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr,
-                               nullptr, nullptr);
-    if (!s.convert) return failed("cannot convert pictures to YUV");
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(s.convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 
     if ((got = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
         return failed("cannot write " + path + ": " + ffmpegError(got));

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 #include <thread>
 #include <vector>
 
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "png_writer.h"
 
 namespace host {
 
@@ -240,6 +242,10 @@ void WindowHost::pumpEvents(pc::Machine& machine)
                 if (!e.key.repeat) toggleFullscreen();
                 break;
             }
+            if (k.sym == SDLK_F12) {
+                if (!e.key.repeat) saveScreenshot();
+                break;
+            }
             pc::Key key;
             if (translateKey(k, key)) machine.keyboard().press(key);
             break;
@@ -247,6 +253,27 @@ void WindowHost::pumpEvents(pc::Machine& machine)
         default: break;
         }
     }
+}
+
+void WindowHost::saveScreenshot()
+{
+    if (!haveShown_) return;
+    // The next free number: earlier screenshots, of this run or another, are kept.
+    std::string name;
+    for (;;) {
+        char candidate[32];
+        std::snprintf(candidate, sizeof candidate, "vexaline-%04d.png", ++screenshots_);
+        std::error_code ec;
+        if (!std::filesystem::exists(candidate, ec)) {
+            name = candidate;
+            break;
+        }
+    }
+    std::string why;
+    if (host::writePng(name, shown_.rgb.data(), shown_.width, shown_.height, why))
+        std::fprintf(stderr, "vexaline: saved %s (%dx%d)\n", name.c_str(), shown_.width, shown_.height);
+    else
+        std::fprintf(stderr, "vexaline: cannot write %s: %s\n", name.c_str(), why.c_str());
 }
 
 void WindowHost::present(const pc::Picture& p)

@@ -55,6 +55,8 @@ private:
     void pumpEvents(pc::Machine& machine);
     void present(const pc::Picture& picture);
     void toggleFullscreen();
+    // F12: the picture on screen, at the display's own size, as the next vexaline-NNNN.png.
+    void saveScreenshot();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -75,6 +77,7 @@ private:
     Clock::time_point wallStart_{};
     pc::Time virtualStart_ = 0;
     bool quit_ = false;
+    int screenshots_ = 0;
 };
 
 }  // namespace host
