@@ -76,6 +76,8 @@ void playSplineFlight()
         drawFrameBorder(1, 2, 318, 199);
         display::showScreenBuffer(sceneFrame.data());
         sceneFrame.fill(0);
+        // faithful: the key is tested only after a frame is shown, so a key that is already
+        // waiting still lets one frame through.
         if (keyWaiting()) return;
         pathTime = float(double(pathTime) + pathStep);
     }

@@ -47,6 +47,8 @@ void rotateAndProject(Object3D& object, float a, float b, float c, float viewDis
     const double scale = projectionScale;
     for (int32_t i = 0; i < object.vertexCount; ++i) {
         Vertex3D& vertex = object.vertices[i];
+        // faithful: the screen position is taken before this call's turn, so a turn shows on
+        // screen one call later.
         const float w = float(double(vertex.z) + viewDistance);
         const double inverseW = 1.0 / double(w);
         vertex.screenX = (nearest(vertex.x * inverseW * scale) + 160) * 256;
@@ -88,6 +90,7 @@ void placeAndProject(const Object3D& source, Object3D& work, float a, float b, f
         const double sy0 = p0.screenY, sy1 = p1.screenY, sy2 = p2.screenY;
         Face3D& out = work.faces[i];
         out.normalZ = float((sy2 - sy1) * (sx0 - sx1) - (sy0 - sy1) * (sx2 - sx1));
+        // faithful: the sort key is the sum of the turned z, without the translation.
         out.depth = float(double(p0.z) + p1.z + p2.z);
     }
 }
