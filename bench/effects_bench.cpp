@@ -1,0 +1,204 @@
+// One frame of each effect scene, and the tunnel table build, against the 14.27 ms a display
+// frame lasts; and the whole show on an unthrottled machine. The scenes that need data read the
+// generated data/ folder: the working directory's, or the build folder's beside this program.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "assets/object_loader.h"
+#include "assets/raw_picture.h"
+#include "effects/blobs.h"
+#include "effects/credits.h"
+#include "effects/logo.h"
+#include "effects/plasma.h"
+#include "effects/wormhole.h"
+#include "host/headless_host.h"
+#include "host/program.h"
+#include "pc/bus.h"
+#include "pc/machine.h"
+#include "render3d/effect_renderer.h"
+#include "render3d/transform.h"
+#include "show/show.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Makes the folder holding data/ the working directory; false when there is none.
+bool enterDataFolder()
+{
+    std::error_code ec;
+    if (fs::exists("data/veriviva.xm", ec)) return true;
+    const fs::path build = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
+    if (ec || !fs::exists(build / "data/veriviva.xm", ec)) return false;
+    fs::current_path(build, ec);
+    return !ec;
+}
+
+// A quiet machine for the loaders, which report failures on its console.
+struct QuietMachine {
+    QuietMachine() { headless.forwardConsole = false; }
+    host::HeadlessHost headless;
+    pc::Machine machine{headless};
+    pc::MachineBinding binding{machine};
+};
+
+// A frame's processor time in per cent of the display period: time / (iterations * 142.68 us).
+// The library prints it with the seconds suffix of an inverted rate; the number is per cent.
+void perFrame(benchmark::State& state)
+{
+    state.counters["percent_of_period"] =
+        benchmark::Counter(0.00014268, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void buildTunnelTables(benchmark::State& state)
+{
+    QuietMachine quiet;
+    for (auto _ : state) effects::buildTunnelTables();
+    benchmark::DoNotOptimize(effects::tunnelDepthTable.data());
+}
+BENCHMARK(buildTunnelTables)->Unit(benchmark::kMillisecond);
+
+void logoFrame(benchmark::State& state)
+{
+    effects::buildLogoWaves();
+    for (auto _ : state) {
+        effects::refractLogo(show::screenBuffer);
+        effects::advanceLogoPhases();
+        effects::rebuildDisplacementMap();
+        benchmark::DoNotOptimize(show::screenBuffer.data());
+    }
+    perFrame(state);
+}
+BENCHMARK(logoFrame)->Unit(benchmark::kMicrosecond);
+
+void wormholeFrame(benchmark::State& state)
+{
+    if (!enterDataFolder()) return state.SkipWithError("no generated data");
+    QuietMachine quiet;
+    effects::buildTunnelTables();
+    render3d::Object3D object;
+    assets::loadObject(object, "data\\blob.x");
+    std::vector<int32_t> order(size_t(object.faceCount));
+    assets::loadTexture("data\\wormhole", effects::tunnelTexture.texels.data(), effects::tunnelTexture.palette);
+    for (auto _ : state) {
+        effects::moveTunnelWindow();
+        render3d::rotateAndProject(object, 0.01f, 0.01f, 0.02f, 2.5f, 600.0f);
+        effects::drawTunnel(show::screenBuffer);
+        render3d::drawObjectDepthTested(object, order.data(), show::screenBuffer, effects::tunnelTexture.texels,
+                                        effects::tunnelDepthTable.data(), effects::windowOffset);
+        benchmark::DoNotOptimize(show::screenBuffer.data());
+    }
+    perFrame(state);
+}
+BENCHMARK(wormholeFrame)->Unit(benchmark::kMicrosecond);
+
+void creditsFrame(benchmark::State& state)
+{
+    if (!enterDataFolder()) return state.SkipWithError("no generated data");
+    QuietMachine quiet;
+    effects::bumpBase = std::make_unique<uint8_t[]>(64000);
+    effects::bumpHeights = std::make_unique<uint8_t[]>(64000);
+    effects::slopeX = std::make_unique<int16_t[]>(64000);
+    effects::slopeY = std::make_unique<int16_t[]>(64000);
+    for (auto& p : effects::creditPictures) p = std::make_unique<uint8_t[]>(280 * 120);
+    assets::loadRawPicture("data\\bump.raw", effects::bumpBase.get(), 64000);
+    assets::loadRawPicture("data\\b_coding.raw", effects::creditPictures[0].get(), 280 * 120);
+    effects::buildLightTable();
+    effects::creditIndex = 0;
+    effects::buildBumpHeights();
+    for (auto _ : state) {
+        effects::moveLight();
+        effects::lightRelief(show::screenBuffer);
+        benchmark::DoNotOptimize(show::screenBuffer.data());
+    }
+    perFrame(state);
+}
+BENCHMARK(creditsFrame)->Unit(benchmark::kMicrosecond);
+
+// What every 150th credits frame costs on top: the heights and slopes of the next picture.
+void creditsPictureChange(benchmark::State& state)
+{
+    effects::bumpBase = std::make_unique<uint8_t[]>(64000);
+    effects::bumpHeights = std::make_unique<uint8_t[]>(64000);
+    effects::slopeX = std::make_unique<int16_t[]>(64000);
+    effects::slopeY = std::make_unique<int16_t[]>(64000);
+    for (auto& p : effects::creditPictures) p = std::make_unique<uint8_t[]>(280 * 120);
+    for (auto _ : state) {
+        effects::buildBumpHeights();
+        benchmark::DoNotOptimize(effects::slopeY.get());
+    }
+}
+BENCHMARK(creditsPictureChange)->Unit(benchmark::kMicrosecond);
+
+void plasmaFrame(benchmark::State& state)
+{
+    effects::buildPlasmaWaves();
+    int32_t shift = 0;
+    for (auto _ : state) {
+        effects::advancePlasmaPhases();
+        effects::drawPlasma(show::screenBuffer, shift++);
+        benchmark::DoNotOptimize(show::screenBuffer.data());
+    }
+    perFrame(state);
+}
+BENCHMARK(plasmaFrame)->Unit(benchmark::kMicrosecond);
+
+void twinBlobsFrame(benchmark::State& state)
+{
+    if (!enterDataFolder()) return state.SkipWithError("no generated data");
+    QuietMachine quiet;
+    render3d::Object3D first, second;
+    assets::loadObject(first, "data\\blob.x");
+    assets::loadObject(second, "data\\blob.x");
+    std::vector<int32_t> order(size_t(first.faceCount));
+    assets::loadTexture("data\\colblob", effects::blobTexture.texels.data(), effects::blobTexture.palette);
+    effects::zBuffer.fill(0);
+    effects::depthBias = 0;
+    for (auto _ : state) {
+        render3d::rotateAndProject(first, 0.01f, 0.01f, 0.02f, 2.0f, 600.0f);
+        render3d::rotateAndProject(second, -0.01f, 0.03f, 0.015f, 2.0f, 600.0f);
+        render3d::drawObjectZBuffered(first, order.data(), show::screenBuffer, effects::blobTexture.texels,
+                                      effects::zBuffer, effects::depthBias);
+        render3d::drawObjectZBuffered(second, order.data(), show::screenBuffer, effects::blobTexture.texels,
+                                      effects::zBuffer, effects::depthBias);
+        effects::advanceDepthBias();
+        show::screenBuffer.fill(0);
+        benchmark::DoNotOptimize(show::screenBuffer.data());
+    }
+    perFrame(state);
+}
+BENCHMARK(twinBlobsFrame)->Unit(benchmark::kMicrosecond);
+
+// The dragon draws nothing: a frame is one 64000-byte copy into video memory.
+void dragonFrame(benchmark::State& state)
+{
+    QuietMachine quiet;
+    display::setVideoMode(0x13);
+    std::vector<uint8_t> picture(320 * 450, 7);
+    int32_t top = 130;
+    for (auto _ : state) {
+        display::showScreenBuffer(picture.data() + top * 320);
+        top = top == 30 ? 130 : top - 1;
+    }
+    perFrame(state);
+}
+BENCHMARK(dragonFrame)->Unit(benchmark::kMicrosecond);
+
+// The whole show, start-up to end text, as fast as the machine allows.
+void wholeShowUnthrottled(benchmark::State& state)
+{
+    if (!enterDataFolder()) return state.SkipWithError("no generated data");
+    for (auto _ : state) {
+        host::HeadlessHost headless;
+        headless.forwardConsole = false;
+        pc::MachineConfig config;
+        config.unthrottled = true;
+        pc::Machine machine(headless, config);
+        if (host::runShow(machine, "vexaline") != 0) state.SkipWithError("the show failed");
+    }
+}
+BENCHMARK(wholeShowUnthrottled)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
