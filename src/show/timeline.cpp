@@ -6,6 +6,7 @@
 #include "effects/blobs.h"
 #include "effects/credits.h"
 #include "effects/dragon.h"
+#include "effects/intro.h"
 #include "effects/logo.h"
 #include "effects/plasma.h"
 #include "effects/wormhole.h"
@@ -40,7 +41,12 @@ void runTimeline()
 {
     display::setVideoMode(0x13);
     display::setVideoMode(0x03);  // clears the start-up text
-    playScene("intro", effects::buildTunnelTables);
+    playScene("intro", [] {
+        effects::showIntroPicture();
+        // No frame loop: the picture stays up for as long as the tables take.
+        effects::buildTunnelTables();
+        effects::releaseIntroPicture();
+    });
     playScene("logo", effects::runLogo);
     display::blankPalette();
     splineFlight("spline1", "data\\blob2.x", "data\\envmap", "data\\spline3.spl");
