@@ -17,7 +17,8 @@ namespace {
 
 constexpr uint16_t kVbeOk = 0x004F;
 constexpr uint32_t kLinearFrameBufferBit = 0x4000;
-constexpr uint32_t kFrameBufferMapping = 0x200000;  // 2 MB, whatever the card holds
+// faithful: 2 MB are mapped whatever the card holds; the three pages need only 1843200 bytes.
+constexpr uint32_t kFrameBufferMapping = 0x200000;
 // The three pages, in whole megabytes rounded up, as the memory test's message gives them.
 constexpr int kNeededMegabytes = int((kHiColourScreenBytes + 0xFFFFF) / 0x100000);
 
@@ -119,6 +120,7 @@ bool setVbeMode(uint16_t mode, uint32_t& linearAddress)
     simulateRealModeInterrupt(0x10, call);
     const bool modeSet = succeeded(call);
 
+    // faithful: the mode is described and its frame buffer mapped even when the set failed.
     ModeInfoBlock info{};
     const bool described = getModeInfo(mode, info);
     PhysicalMapping mapping{0, kFrameBufferMapping, info.physBasePtr};

@@ -14,7 +14,9 @@ namespace display {
 
 inline constexpr int32_t kDosBufferParagraphs = 0x40;  // 1024 bytes
 inline constexpr uint16_t kHiColourMode = 0x111;
-inline constexpr uint32_t kHiColourLineBytes = 1280;  // taken as fixed; BytesPerScanLine is not read
+// faithful: a scan line is taken to be 640 pixels of 2 bytes; the mode's BytesPerScanLine
+// is never read, so a card that pads its lines would show the pages sheared.
+inline constexpr uint32_t kHiColourLineBytes = 1280;
 inline constexpr uint32_t kHiColourPageBytes = 480 * kHiColourLineBytes;
 inline constexpr uint32_t kHiColourScreenBytes = 3 * kHiColourPageBytes;  // 1843200
 

@@ -32,8 +32,11 @@ void showIntroPicture()
     uint16_t* out = introHiColour.get();
     for (size_t p = 0; p < kPixels; ++p, rgb += 3) out[p] = toHiColour(rgb[0], rgb[1], rgb[2]);
 
+    // faithful: the 5:6:5 layout is assumed; the mode's colour field positions are not read.
     display::setUpHiColourScreen();
     // Page and picture both have 1280-byte rows, so the picture is one contiguous block.
+    // faithful: the mode set already shows page 0, so the copy lands on the visible page and
+    // the flip then sets the display start to that same page.
     pc::copyToLinear(display::drawPage, introHiColour.get(), kPixels * sizeof(uint16_t));
     display::flipPage();
 }
