@@ -2,6 +2,8 @@
 // vertex list, the face list, then the normals from the line after the first capital N.
 #include "assets/object_loader.h"
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "assets/text_stream.h"
