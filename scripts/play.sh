@@ -1,8 +1,41 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian machine and plays the show in a window.
+# Sets everything up on a fresh Debian machine and plays the show: in a window when there is a
+# display, otherwise as a video file (vexaline.mkv in the current folder, or the file given).
+#   scripts/play.sh [FILE.mkv|FILE.mp4]
+# VEXALINE_BUILD_DIR chooses the build folder (default build/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+here=$(pwd)
+video=${1:-vexaline.mkv}
+case "$video" in /*) ;; *) video="$here/$video" ;; esac
+build=${VEXALINE_BUILD_DIR:-"$root/build"}
+
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build"
-cd "$root/build"
-exec ./vexaline
+"$root/scripts/build.sh" "$build"
+cd "$build"
+
+record() {
+  echo "vexaline: recording the show to $video (about two minutes)" >&2
+  status=0
+  ./vexaline-capture --video "$video" >/dev/null || status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "vexaline: the show is in $video" >&2
+  fi
+  exit "$status"
+}
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "vexaline: no display here" >&2
+  record
+fi
+
+# The window program says "cannot open a window" (status 1) when the display refuses it; its
+# other messages pass through as they come.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+status=0
+{ ./vexaline 2>&1 1>&3 | tee "$log" >&2; } 3>&1 || status=$?
+if [ "$status" -eq 1 ] && grep -q '^vexaline: cannot open a window' "$log"; then
+  record
+fi
+exit "$status"

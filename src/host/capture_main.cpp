@@ -92,7 +92,8 @@ public:
 // One line on the terminal, rewritten in place, while a video renders.
 class Progress {
 public:
-    explicit Progress(int64_t expected) : expected_(expected), start_(Clock::now()), last_(start_) {}
+    // `exact`: the run ends after `expected` frames; otherwise that is an estimate.
+    Progress(int64_t expected, bool exact) : expected_(expected), exact_(exact), start_(Clock::now()), last_(start_) {}
     void update(int64_t frames)
     {
         const Clock::time_point now = Clock::now();
@@ -106,8 +107,8 @@ public:
             const double left = speed > 0 ? double(expected_ - frames) * double(pc::kFramePeriod) /
                                                 double(pc::kDotClockHz) / speed
                                           : 0;
-            std::snprintf(line, sizeof line, "frame %" PRId64 " of about %" PRId64 " (%d%%), %.1fx real time, about %d:%02d left",
-                          frames, expected_, int(frames * 100 / expected_), speed, int(left) / 60, int(left) % 60);
+            std::snprintf(line, sizeof line, "frame %" PRId64 " of %s%" PRId64 " (%d%%), %.1fx real time, about %d:%02d left",
+                          frames, exact_ ? "" : "about ", expected_, int(frames * 100 / expected_), speed, int(left) / 60, int(left) % 60);
         } else {
             std::snprintf(line, sizeof line, "frame %" PRId64 ", %.1fx real time, nearly done", frames, speed);
         }
@@ -126,6 +127,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     int64_t expected_;
+    bool exact_;
     Clock::time_point start_, last_;
     bool enabled_ = isatty(STDERR_FILENO) == 1;
     bool shownLine_ = false;
@@ -254,7 +256,7 @@ int main(int argc, char** argv)
     const int64_t expectedFrames = headless.framesMax >= 0
                                        ? headless.framesMax
                                        : kExpectedShowSeconds * pc::kDotClockHz / pc::kFramePeriod;
-    Progress progress(expectedFrames);
+    Progress progress(expectedFrames, headless.framesMax >= 0);
 
     // Two pictures, so that one like the frame before keeps that frame's hash: most frames of
     // a show change nothing on screen, and hashing costs more than comparing.
