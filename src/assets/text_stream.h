@@ -2,6 +2,7 @@
 // Reading the show's text formats by position: numbers, one-character separators and lines of
 // bounded length from a C++ input stream, with the stream's failed state doing the checking.
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <iterator>
@@ -19,7 +20,9 @@ namespace assets {
 inline std::optional<std::istringstream> openDosStream(const char* name)
 {
     const auto path = pc::resolveDosPath(name);
-    if (!path) return std::nullopt;
+    // A folder does not open as a file, as on DOS (reading one here would throw).
+    std::error_code ec;
+    if (!path || std::filesystem::is_directory(*path, ec)) return std::nullopt;
     std::ifstream file(*path, std::ios::binary);
     if (!file.is_open()) return std::nullopt;
     std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
