@@ -111,57 +111,69 @@ struct WholeShow : ::testing::Test {
             {"spline4", keyWaiting ? 0 : flight("spline2.spl", true)},
         };
     }
-};
 
-TEST_F(WholeShow, ScenesFollowInOrderForTheirFrameCountsAndTheKeyCutsOnlyTheTimedOnes)
-{
-    const std::vector<SceneRun> full = play("");
-    const std::vector<SceneRun> cut = play("--key-at 40");
-    for (const bool keyWaiting : {false, true}) {
-        SCOPED_TRACE(keyWaiting ? "key pressed during the table build" : "no key");
-        const std::vector<SceneRun>& runs = keyWaiting ? cut : full;
+    // The scenes after the intro with their lengths; the intro's own length comes back apart.
+    std::vector<std::pair<std::string, size_t>> lengthsAfterIntro(const std::vector<SceneRun>& runs, size_t& intro) const
+    {
         std::vector<std::pair<std::string, size_t>> lengths;
         for (const SceneRun& run : runs) lengths.emplace_back(run.scene, run.frames.size());
-        ASSERT_FALSE(lengths.empty());
+        EXPECT_FALSE(lengths.empty());
+        if (lengths.empty()) return lengths;
         EXPECT_EQ(lengths.front().first, "intro");
+        intro = lengths.front().second;
         lengths.erase(lengths.begin());
-        auto expected = expectedLengths(keyWaiting);
-        if (expected.back().second == 0) {
-            // With one frame per flight, the show ends before the last flight's frame is shown.
-            expected.pop_back();
-        }
-        EXPECT_EQ(lengths, expected);
+        return lengths;
     }
-    ASSERT_FALSE(cut.empty());
-    ASSERT_FALSE(full.empty());
-    EXPECT_LT(cut.front().frames.size(), full.front().frames.size()) << "the key cuts the table build short";
-    EXPECT_GT(full.front().frames.size(), 150u) << "about 2.5 s of table steps";
+};
+
+const SceneRun* find(const std::vector<SceneRun>& runs, const std::string& scene)
+{
+    const auto it = std::find_if(runs.begin(), runs.end(), [&](const SceneRun& r) { return r.scene == scene; });
+    return it == runs.end() ? nullptr : &*it;
+}
+
+TEST_F(WholeShow, ScenesFollowInOrderForTheirFrameCounts)
+{
+    const std::vector<SceneRun> runs = play("");
+    size_t intro = 0;
+    EXPECT_EQ(lengthsAfterIntro(runs, intro), expectedLengths(false));
+    EXPECT_GT(intro, 150u) << "about 2.5 s of table steps";
+    for (const SceneRun& run : runs) {
+        if (run.scene == "intro") continue;
+        for (const Frame& f : run.frames) ASSERT_EQ(f.mode, "13h") << run.scene;
+    }
 
     // The dragon: an empty screen, then 101 different views, the last held for 60 more frames.
-    const auto dragon = std::find_if(full.begin(), full.end(), [](const SceneRun& r) { return r.scene == "dragon"; });
-    ASSERT_NE(dragon, full.end());
+    const SceneRun* dragon = find(runs, "dragon");
+    ASSERT_TRUE(dragon);
     ASSERT_EQ(dragon->frames.size(), 162u);
     std::vector<std::string> views;
     for (size_t i = 1; i < dragon->frames.size(); ++i)
         if (views.empty() || views.back() != dragon->frames[i].hash) views.push_back(dragon->frames[i].hash);
     EXPECT_EQ(views.size(), 101u);
     EXPECT_EQ(dragon->frames[101].hash, dragon->frames[161].hash);
-    const std::string black = dragon->frames[0].hash;
 
-    // The logo with a key waiting: one frame, black, since no fade ever runs.
-    const auto logo = std::find_if(cut.begin(), cut.end(), [](const SceneRun& r) { return r.scene == "logo"; });
-    ASSERT_NE(logo, cut.end());
-    EXPECT_EQ(logo->frames.front().hash, black);
-    // Without a key the logo stays black for its first frames, then fades in.
-    const auto fullLogo = std::find_if(full.begin(), full.end(), [](const SceneRun& r) { return r.scene == "logo"; });
-    ASSERT_NE(fullLogo, full.end());
-    EXPECT_EQ(fullLogo->frames[0].hash, black);
-    EXPECT_NE(fullLogo->frames[10].hash, black);
-    EXPECT_EQ(fullLogo->frames[499].hash, black) << "faded out by the end";
-    for (const SceneRun& run : full)
-        if (run.scene != "intro") {
-            for (const Frame& f : run.frames) EXPECT_EQ(f.mode, "13h") << run.scene;
-        }
+    // The logo is black for its first frames, fades in, and is black again at its end.
+    const std::string black = dragon->frames[0].hash;
+    const SceneRun* logo = find(runs, "logo");
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->frames[0].hash, black);
+    EXPECT_NE(logo->frames[10].hash, black);
+    EXPECT_EQ(logo->frames[499].hash, black) << "faded out by the end";
+}
+
+TEST_F(WholeShow, AKeyDuringTheTableBuildCutsOnlyTheLogoAndTheFlights)
+{
+    const std::vector<SceneRun> runs = play("--key-at 40");
+    size_t intro = 0;
+    auto expected = expectedLengths(true);
+    expected.pop_back();  // the show ends before the last flight's one frame is scanned out
+    EXPECT_EQ(lengthsAfterIntro(runs, intro), expected);
+    EXPECT_LT(intro, 100u) << "the key cuts the table build short";
+    const SceneRun* logo = find(runs, "logo");
+    const SceneRun* dragon = find(runs, "dragon");
+    ASSERT_TRUE(logo && dragon);
+    EXPECT_EQ(logo->frames.front().hash, dragon->frames.front().hash) << "one black frame: no fade ever runs";
 }
 
 }  // namespace
