@@ -60,7 +60,11 @@ inline int32_t add32(int32_t a, int32_t b)
 inline int32_t stepOf(int32_t to, int32_t from, int64_t count)
 {
     const int64_t difference = int64_t(to) - int64_t(from);
-    return static_cast<int32_t>(count == 0 ? difference : difference / count);
+    if (count == 0) return static_cast<int32_t>(difference);
+    // The 32-bit division is several times cheaper, and the operands nearly always fit.
+    if (difference >= INT32_MIN && difference <= INT32_MAX && count <= INT32_MAX)
+        return static_cast<int32_t>(difference) / static_cast<int32_t>(count);
+    return static_cast<int32_t>(difference / count);
 }
 
 struct WalkEdge {
