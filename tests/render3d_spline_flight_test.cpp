@@ -2,12 +2,14 @@
 // gives, and the key that ends a flight.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "assets/scene_assets.h"
 #include "display/vga.h"
 #include "pc/machine.h"
 #include "render3d/spline_flight.h"
+#include "support/assets_fixtures.h"
 #include "support/xm_fixtures.h"
 
 namespace {
@@ -131,6 +133,54 @@ TEST_F(Flight, TooShortAPathDrawsNothing)
     render3d::playSplineFlight();
     EXPECT_EQ(shown(100, 160), 42) << "the display keeps the previous picture";
     EXPECT_FLOAT_EQ(render3d::pathTime, 1.0f);
+}
+
+// The four flights of the show with the generated meshes, textures and paths: every frame that
+// reaches the display keeps the black margin that hides the clipped faces' edge pixels, all but
+// one corner pixel.
+TEST(GeneratedFlights, EveryShownFrameKeepsItsBlackMargin)
+{
+    const std::filesystem::path dataDir = testing_support::generatedDataDir();
+    ASSERT_FALSE(dataDir.empty()) << "no generated data/ folder; build the data target or set VEXALINE_DATA_DIR";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dataDir.parent_path());
+
+    const char* const scenes[][3] = {
+        {"data\\blob2.x", "data\\envmap", "data\\spline3.spl"},
+        {"data\\spikboll.x", "data\\flare", "data\\spline4.spl"},
+        {"data\\orri.x", "data\\colblob", "data\\spline1.spl"},
+        {"data\\boll.x", "data\\fractal", "data\\spline2.spl"},
+    };
+    for (const auto& scene : scenes) {
+        SCOPED_TRACE(scene[0]);
+        BoundMachine b;
+        display::setVideoMode(0x13);
+        int64_t frames = 0, framesDrawn = 0, marginPixels = 0;
+        b.host.onFrame = [&](pc::Machine& m, int64_t, pc::Time) {
+            const uint8_t* shown = m.memory().at(display::vgaWindow, 64000);
+            ++frames;
+            bool drawn = false;
+            for (int32_t row = 0; row < 200; ++row)
+                for (int32_t column = 0; column < 320; ++column) {
+                    // The border leaves its lower right corner, (318, 199), as the faces drew it.
+                    const bool corner = row == 199 && column == 318;
+                    const bool margin = (row <= 2 || row == 199 || column <= 1 || column >= 318) && !corner;
+                    const bool set = shown[row * 320 + column] != 0;
+                    marginPixels += margin && set;
+                    drawn |= set;
+                }
+            framesDrawn += drawn;
+        };
+        assets::loadSceneAssets(scene[0], scene[1], scene[2]);
+        render3d::playSplineFlight();
+        display::waitRetrace();
+        const int32_t points = assets::splinePath.pointCount;
+        assets::freeSceneAssets();
+        EXPECT_EQ(marginPixels, 0);
+        EXPECT_GE(frames, (points - 4) * 50) << "every frame of the path was shown";
+        EXPECT_GT(framesDrawn, frames * 9 / 10) << "the object is in view for most of the flight";
+    }
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace

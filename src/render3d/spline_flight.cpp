@@ -42,6 +42,8 @@ float evalCatmullRom(const float* channel, float t)
     return float(a * du * du * du + b * du * du + m1 * du + p1);
 }
 
+// faithful: both loops stop one short, so the corner (x1, y1) keeps whatever the faces drew
+// there; with (1, 2, 318, 199) that is the one pixel of the margin a face can still reach.
 void drawFrameBorder(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     for (int32_t x = x0; x < x1; ++x) {
