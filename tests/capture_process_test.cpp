@@ -122,7 +122,7 @@ TEST_F(Capture, StartUpFailuresGiveTheirMessageStreamAndStatus)
         {"esc at the warning", "*", "--retrace-unmeasurable --key-at 20:esc", kWarning + "Quit due to escape pressed!",
          "", 0},
         {"other key at the warning", "*", "--retrace-unmeasurable --key-at 20:enter --frames-max 100",
-         kWarning + kUsingLines + "Loading music\n", "", 0},
+         kWarning + kUsingLines + "Loading music\n", "DOS MEM: 2000:0000\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
