@@ -2,7 +2,9 @@
 // gives, and the key that ends a flight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "assets/scene_assets.h"
@@ -138,40 +140,39 @@ TEST_F(Flight, TooShortAPathDrawsNothing)
 // The four flights of the show with the generated meshes, textures and paths: every frame that
 // reaches the display keeps the black margin that hides the clipped faces' edge pixels, all but
 // one corner pixel.
-TEST(GeneratedFlights, EveryShownFrameKeepsItsBlackMargin)
+struct FlightAssets {
+    const char* object;
+    const char* texture;
+    const char* path;
+};
+
+struct GeneratedFlights : ::testing::TestWithParam<FlightAssets> {};
+
+TEST_P(GeneratedFlights, EveryShownFrameKeepsItsBlackMargin)
 {
+    const FlightAssets& scene = GetParam();
     const std::filesystem::path dataDir = testing_support::generatedDataDir();
     ASSERT_FALSE(dataDir.empty()) << "no generated data/ folder; build the data target or set VEXALINE_DATA_DIR";
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dataDir.parent_path());
 
-    const char* const scenes[][3] = {
-        {"data\\blob2.x", "data\\envmap", "data\\spline3.spl"},
-        {"data\\spikboll.x", "data\\flare", "data\\spline4.spl"},
-        {"data\\orri.x", "data\\colblob", "data\\spline1.spl"},
-        {"data\\boll.x", "data\\fractal", "data\\spline2.spl"},
-    };
-    for (const auto& scene : scenes) {
-        SCOPED_TRACE(scene[0]);
+    {
         BoundMachine b;
         display::setVideoMode(0x13);
         int64_t frames = 0, framesDrawn = 0, marginPixels = 0;
         b.host.onFrame = [&](pc::Machine& m, int64_t, pc::Time) {
             const uint8_t* shown = m.memory().at(display::vgaWindow, 64000);
             ++frames;
-            bool drawn = false;
-            for (int32_t row = 0; row < 200; ++row)
-                for (int32_t column = 0; column < 320; ++column) {
-                    // The border leaves its lower right corner, (318, 199), as the faces drew it.
-                    const bool corner = row == 199 && column == 318;
-                    const bool margin = (row <= 2 || row == 199 || column <= 1 || column >= 318) && !corner;
-                    const bool set = shown[row * 320 + column] != 0;
-                    marginPixels += margin && set;
-                    drawn |= set;
-                }
+            const auto set = [shown](int32_t row, int32_t column) { return shown[row * 320 + column] != 0; };
+            // Row 199 but its column 318, which the border leaves as the faces drew it.
+            for (int32_t column = 0; column < 320; ++column)
+                marginPixels += set(0, column) + set(1, column) + set(2, column) + (column != 318 && set(199, column));
+            for (int32_t row = 3; row < 199; ++row)
+                marginPixels += set(row, 0) + set(row, 1) + set(row, 318) + set(row, 319);
+            const bool drawn = std::any_of(shown, shown + 64000, [](uint8_t p) { return p != 0; });
             framesDrawn += drawn;
         };
-        assets::loadSceneAssets(scene[0], scene[1], scene[2]);
+        assets::loadSceneAssets(scene.object, scene.texture, scene.path);
         render3d::playSplineFlight();
         display::waitRetrace();
         const int32_t points = assets::splinePath.pointCount;
@@ -182,5 +183,15 @@ TEST(GeneratedFlights, EveryShownFrameKeepsItsBlackMargin)
     }
     std::filesystem::current_path(previous);
 }
+
+INSTANTIATE_TEST_SUITE_P(TheShowsFour, GeneratedFlights,
+                         ::testing::Values(FlightAssets{"data\\blob2.x", "data\\envmap", "data\\spline3.spl"},
+                                           FlightAssets{"data\\spikboll.x", "data\\flare", "data\\spline4.spl"},
+                                           FlightAssets{"data\\orri.x", "data\\colblob", "data\\spline1.spl"},
+                                           FlightAssets{"data\\boll.x", "data\\fractal", "data\\spline2.spl"}),
+                         [](const ::testing::TestParamInfo<FlightAssets>& info) {
+                             std::string name = info.param.object + 5;  // past "data\"
+                             return name.substr(0, name.find('.'));
+                         });
 
 }  // namespace
