@@ -51,7 +51,8 @@ enum class SpanV { fromEdges, wholeTexelEnds };
 
 namespace detail {
 
-// Wrap-around 32-bit addition, as the 32-bit registers of the original code behaved.
+// Wrap-around 32-bit addition: a mesh far outside the frame wraps like a 32-bit register
+// instead of overflowing.
 inline int32_t add32(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
