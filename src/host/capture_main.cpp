@@ -317,9 +317,10 @@ int main(int argc, char** argv)
     if (video) {
         std::string why;
         if (!video->finish(why)) return fail(why);
+        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         const double shown = double(video->pictures()) * double(pc::kFramePeriod) / double(pc::kDotClockHz);
         std::fprintf(stderr, "%s: wrote %s: %" PRId64 " display frames, %.2f s, in %.2f s (%.1fx real time)\n",
-                     kProgram, videoPath.c_str(), video->pictures(), shown, wall, wall > 0 ? shown / wall : 0.0);
+                     kProgram, videoPath.c_str(), video->pictures(), shown, total, total > 0 ? shown / total : 0.0);
     } else if (tracePath.empty() && pngDir.empty()) {
         std::fprintf(stderr, "%s: %" PRId64 " display frames, show time %.2f s, wall time %.2f s\n", kProgram,
                      machine.framesScannedOut(), double(pc::toMicroseconds(machine.now())) / 1e6, wall);

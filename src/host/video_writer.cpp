@@ -9,8 +9,12 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "pc/time.h"
@@ -186,13 +190,34 @@ struct VideoWriter::State {
     AVCodecContext* sound = nullptr;
     AVStream* videoStream = nullptr;
     AVStream* soundStream = nullptr;
-    AVFrame* picture = nullptr;  // YUV 4:2:0, the output size
     AVFrame* soundFrame = nullptr;
     AVPacket* packet = nullptr;
     bool matroska = false;
     bool headerWritten = false;
     bool finished = false;
+
+    // The show's thread renders pictures; the encoding thread encodes and writes, in the order
+    // things were given. Everything below `lock` up to the chapters is shared between them.
+    struct Job {
+        enum class Kind { Picture, Repeat, Sound, End } kind = Kind::End;
+        AVFrame* frame = nullptr;
+        int64_t firstFrame = 0;
+        std::vector<int16_t> sound;
+    };
+    static constexpr size_t kFramesInFlight = 6;
+    std::mutex lock;
+    std::condition_variable jobReady, frameFreed;
+    std::deque<Job> jobs;
+    AVFrame* frames[kFramesInFlight] = {};
+    std::vector<AVFrame*> freeFrames;
+    std::vector<std::vector<int16_t>> spareSound;
     std::string failure;
+    bool abandon = false;
+    std::thread encoder;
+
+    // The encoding thread's own.
+    AVFrame* held = nullptr;  // the last picture sent, again for a repeat
+    int64_t encodedPictures = 0;
 
     int width = 0, height = 0;
     FrameLayout layout;
@@ -215,8 +240,16 @@ struct VideoWriter::State {
 
     ~State()
     {
+        if (encoder.joinable()) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                abandon = true;
+            }
+            push({});
+            encoder.join();
+        }
         av_packet_free(&packet);
-        av_frame_free(&picture);
+        for (AVFrame*& frame : frames) av_frame_free(&frame);
         av_frame_free(&soundFrame);
         avcodec_free_context(&video);
         avcodec_free_context(&sound);
@@ -228,8 +261,103 @@ struct VideoWriter::State {
 
     bool fail(std::string why)
     {
+        std::lock_guard<std::mutex> guard(lock);
         if (failure.empty()) failure = std::move(why);
         return false;
+    }
+    std::string failed()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return failure;
+    }
+
+    void push(Job job)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            jobs.push_back(std::move(job));
+        }
+        jobReady.notify_one();
+    }
+
+    // The encoding thread: the jobs in order until the end. After a failure the rest are only
+    // cleared away.
+    void encodeJobs()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                jobReady.wait(guard, [&] { return !jobs.empty(); });
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            const bool ok = failed().empty();
+            switch (job.kind) {
+            case Job::Kind::Picture:
+                if (ok) {
+                    job.frame->pts = encodedPictures++;
+                    if (encode(video, videoStream, job.frame)) encodeSound(false);
+                }
+                release(held);
+                held = job.frame;
+                break;
+            case Job::Kind::Repeat:
+                if (ok && held) {
+                    held->pts = encodedPictures++;
+                    if (encode(video, videoStream, held)) encodeSound(false);
+                }
+                break;
+            case Job::Kind::Sound:
+                if (ok) takeSound(job.firstFrame, job.sound);
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    spareSound.push_back(std::move(job.sound));
+                }
+                break;
+            case Job::Kind::End: {
+                bool quit = false;
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    quit = abandon;
+                }
+                if (ok && !quit) endTracks();
+                return;
+            }
+            }
+        }
+    }
+
+    void release(AVFrame* frame)
+    {
+        if (!frame) return;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            freeFrames.push_back(frame);
+        }
+        frameFreed.notify_one();
+    }
+
+    void takeSound(int64_t firstFrame, const std::vector<int16_t>& frames)
+    {
+        const size_t count = frames.size() / 2;
+        const int64_t given = soundEncoded + int64_t(pendingSound.size() / 2);
+        // Sample times are rounded from the machine's clock: a frame either way is not a gap.
+        constexpr int64_t kSlack = 2;
+        if (firstFrame > given + kSlack) pendingSound.resize(pendingSound.size() + size_t(firstFrame - given) * 2, 0);
+        size_t skip = 0;
+        if (firstFrame < given - kSlack) skip = size_t(std::min<int64_t>(int64_t(count), given - firstFrame));
+        pendingSound.insert(pendingSound.end(), frames.begin() + long(skip * 2), frames.end());
+        encodeSound(false);
+    }
+
+    // The sound track ends with the last picture: what sounds later is cut, a shortfall is
+    // silence. Then both encoders give what they still hold.
+    void endTracks()
+    {
+        const int64_t wanted = soundFramesFor(encodedPictures) - soundEncoded;
+        pendingSound.resize(size_t(std::max<int64_t>(0, wanted)) * 2, 0);
+        if (encodeSound(true) && encode(sound, soundStream, nullptr)) encode(video, videoStream, nullptr);
     }
 
     // Hands what the encoder has ready to the file.
@@ -261,7 +389,7 @@ struct VideoWriter::State {
             pendingSound.clear();
             return true;
         }
-        const int64_t limit = soundFramesFor(pictures);
+        const int64_t limit = soundFramesFor(encodedPictures);
         size_t used = 0;
         for (;;) {
             const int64_t available = int64_t(pendingSound.size() - used) / 2;
@@ -293,8 +421,8 @@ struct VideoWriter::State {
         return true;
     }
 
-    // The display's picture into the YUV frame, framed by the border and black bars.
-    bool render(const pc::Picture& p)
+    // The display's picture into a YUV frame, framed by the border and black bars.
+    bool render(const pc::Picture& p, AVFrame* picture)
     {
         if (p.width != mappedWidth || p.height != mappedHeight) {
             planes[0].build(width, height, 1, layout, p.width, p.height);
@@ -392,20 +520,25 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     s.videoStream->r_frame_rate = kFrameRate;
     s.soundStream->time_base = {1, kSoundRate};
 
-    s.picture = av_frame_alloc();
+    for (AVFrame*& picture : s.frames) {
+        picture = av_frame_alloc();
+        if (!picture) return failed("out of memory");
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = width;
+        picture->height = height;
+        picture->color_range = AVCOL_RANGE_MPEG;
+        picture->colorspace = AVCOL_SPC_BT709;
+        if (av_frame_get_buffer(picture, 0) < 0) return failed("out of memory");
+        s.freeFrames.push_back(picture);
+    }
     s.soundFrame = av_frame_alloc();
     s.packet = av_packet_alloc();
-    if (!s.picture || !s.soundFrame || !s.packet) return failed("out of memory");
-    s.picture->format = AV_PIX_FMT_YUV420P;
-    s.picture->width = width;
-    s.picture->height = height;
-    s.picture->color_range = AVCOL_RANGE_MPEG;
-    s.picture->colorspace = AVCOL_SPC_BT709;
+    if (!s.soundFrame || !s.packet) return failed("out of memory");
     s.soundFrame->format = s.sound->sample_fmt;
     s.soundFrame->sample_rate = kSoundRate;
     s.soundFrame->nb_samples = s.soundFrameSize;
     av_channel_layout_copy(&s.soundFrame->ch_layout, &s.sound->ch_layout);
-    if (av_frame_get_buffer(s.picture, 0) < 0 || av_frame_get_buffer(s.soundFrame, 0) < 0) return failed("out of memory");
+    if (av_frame_get_buffer(s.soundFrame, 0) < 0) return failed("out of memory");
 
     if ((got = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
         return failed("cannot write " + path + ": " + ffmpegError(got));
@@ -415,57 +548,67 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     av_dict_free(&options);
     if (got < 0) return failed("cannot write " + path + ": " + ffmpegError(got));
     s.headerWritten = true;
+    s.encoder = std::thread([&s] { s.encodeJobs(); });
     return true;
 }
 
 bool VideoWriter::addPicture(const pc::Picture& p, std::string& error)
 {
     State& s = *state_;
-    if (!s.failure.empty() || !s.headerWritten || s.finished) {
-        error = s.failure.empty() ? "the video is not open" : s.failure;
+    error = s.failed();
+    if (!error.empty() || !s.headerWritten || s.finished) {
+        if (error.empty()) error = "the video is not open";
         return false;
     }
     const bool same = s.haveLast && p.width == s.last.width && p.height == s.last.height &&
                       std::memcmp(p.border, s.last.border, 3) == 0 && p.rgb == s.last.rgb;
-    // A picture like the one before is already in the frame.
-    if (!same) {
-        if (p.width <= 0 || p.height <= 0 || p.rgb.size() != size_t(p.width) * size_t(p.height) * 3) {
-            error = s.failure = "a display picture of an impossible size";
-            return false;
-        }
-        if (!s.render(p)) {
-            error = s.failure;
-            return false;
-        }
-        s.last = p;
-        s.haveLast = true;
+    ++s.pictures;
+    // A picture like the one before is already in a frame.
+    if (same) {
+        s.push({State::Job::Kind::Repeat, nullptr, 0, {}});
+        return true;
     }
-    s.picture->pts = s.pictures++;
-    if (!s.encode(s.video, s.videoStream, s.picture) || !s.encodeSound(false)) {
-        error = s.failure;
+    if (p.width <= 0 || p.height <= 0 || p.rgb.size() != size_t(p.width) * size_t(p.height) * 3) {
+        s.fail("a display picture of an impossible size");
+        error = s.failed();
         return false;
     }
+    AVFrame* frame = nullptr;
+    {
+        std::unique_lock<std::mutex> guard(s.lock);
+        s.frameFreed.wait(guard, [&] { return !s.freeFrames.empty(); });
+        frame = s.freeFrames.back();
+        s.freeFrames.pop_back();
+    }
+    if (!s.render(p, frame)) {
+        s.release(frame);
+        error = s.failed();
+        return false;
+    }
+    s.push({State::Job::Kind::Picture, frame, 0, {}});
+    s.last = p;
+    s.haveLast = true;
     return true;
 }
 
 bool VideoWriter::addSound(int64_t firstFrame, const int16_t* frames, size_t count, std::string& error)
 {
     State& s = *state_;
-    if (!s.failure.empty() || !s.headerWritten || s.finished) {
-        error = s.failure.empty() ? "the video is not open" : s.failure;
+    error = s.failed();
+    if (!error.empty() || !s.headerWritten || s.finished) {
+        if (error.empty()) error = "the video is not open";
         return false;
     }
-    const int64_t given = s.soundEncoded + int64_t(s.pendingSound.size() / 2);
-    // Sample times are rounded from the machine's clock: a frame either way is not a gap.
-    constexpr int64_t kSlack = 2;
-    if (firstFrame > given + kSlack) s.pendingSound.resize(s.pendingSound.size() + size_t(firstFrame - given) * 2, 0);
-    size_t skip = 0;
-    if (firstFrame < given - kSlack) skip = size_t(std::min<int64_t>(int64_t(count), given - firstFrame));
-    s.pendingSound.insert(s.pendingSound.end(), frames + skip * 2, frames + count * 2);
-    if (!s.encodeSound(false)) {
-        error = s.failure;
-        return false;
+    State::Job job{State::Job::Kind::Sound, nullptr, firstFrame, {}};
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.spareSound.empty()) {
+            job.sound = std::move(s.spareSound.back());
+            s.spareSound.pop_back();
+        }
     }
+    job.sound.assign(frames, frames + count * 2);
+    s.push(std::move(job));
     return true;
 }
 
@@ -485,15 +628,15 @@ void VideoWriter::endChapter()
 bool VideoWriter::finish(std::string& error)
 {
     State& s = *state_;
-    if (!s.failure.empty() || !s.headerWritten || s.finished) {
-        error = s.failure.empty() ? "the video is not open" : s.failure;
+    error = s.failed();
+    if (!error.empty() || !s.headerWritten || s.finished) {
+        if (error.empty()) error = "the video is not open";
         return false;
     }
     s.finished = true;
-    // The sound track ends with the last picture: cut what sounds later, pad with silence.
-    const int64_t wanted = soundFramesFor(s.pictures) - s.soundEncoded;
-    s.pendingSound.resize(size_t(std::max<int64_t>(0, wanted)) * 2, 0);
-    bool ok = s.encodeSound(true) && s.encode(s.sound, s.soundStream, nullptr) && s.encode(s.video, s.videoStream, nullptr);
+    s.push({});
+    s.encoder.join();
+    bool ok = s.failed().empty();
 
     endChapter();
     if (ok && s.matroska) {
@@ -525,7 +668,7 @@ bool VideoWriter::finish(std::string& error)
         const int closed = avio_closep(&s.format->pb);
         if (closed < 0) ok = s.fail("cannot write " + std::string(s.format->url) + ": " + ffmpegError(closed));
     }
-    if (!ok) error = s.failure;
+    if (!ok) error = s.failed();
     return ok;
 }
 
