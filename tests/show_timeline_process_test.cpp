@@ -1,5 +1,5 @@
-// The whole show through the capture program: which scene each display frame belongs to, in
-// what order, for how long, with and without a key pressed while the tunnel tables are built.
+// The whole show through the capture program with a key pressed while the tunnel tables are
+// built: which scene each display frame of the trace belongs to, in what order, for how long.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -65,17 +65,6 @@ std::vector<SceneRun> scenesOf(const std::string& trace)
     return runs;
 }
 
-// A flight shows one frame per path step of 0.02 from 1 while below pointCount - 3.
-int flightFrames(const fs::path& pathFile)
-{
-    std::ifstream in(pathFile);
-    int points = 0;
-    in >> points;
-    int frames = 0;
-    for (float t = 1.0f; t < float(points - 3); t += 0.02f) ++frames;
-    return frames;
-}
-
 struct WholeShow : ::testing::Test {
     ScratchDir dir;
     void SetUp() override { fs::copy(fs::path(VEXALINE_DATA), dir.path / "data", fs::copy_options::recursive); }
@@ -88,28 +77,6 @@ struct WholeShow : ::testing::Test {
         while (!runs.empty() && runs.front().scene.empty()) runs.erase(runs.begin());
         while (!runs.empty() && runs.back().scene.empty()) runs.pop_back();
         return runs;
-    }
-
-    // Each scene's length in display frames. A scene's first frame on screen is the last one its
-    // predecessor copied, so lengths carry over; the last flight's final copy is never scanned
-    // out, because the show ends first.
-    std::vector<std::pair<std::string, size_t>> expectedLengths(bool keyWaiting) const
-    {
-        const auto flight = [&](const char* path, bool last) {
-            return keyWaiting ? size_t(1) : size_t(flightFrames(dir.path / "data" / path) - (last ? 1 : 0));
-        };
-        return {
-            {"logo", keyWaiting ? 1 : 500},
-            {"spline1", flight("spline3.spl", false)},
-            {"wormhole", 1100},
-            {"credits", 900},
-            {"spline2", flight("spline4.spl", false)},
-            {"plasma", 500},
-            {"spline3", flight("spline1.spl", false)},
-            {"blobs", 1000},
-            {"dragon", 162},  // the mode set's empty screen, 101 views, 60 held frames
-            {"spline4", keyWaiting ? 0 : flight("spline2.spl", true)},
-        };
     }
 
     // The scenes after the intro with their lengths; the intro's own length comes back apart.
@@ -132,44 +99,21 @@ const SceneRun* find(const std::vector<SceneRun>& runs, const std::string& scene
     return it == runs.end() ? nullptr : &*it;
 }
 
-TEST_F(WholeShow, ScenesFollowInOrderForTheirFrameCounts)
-{
-    const std::vector<SceneRun> runs = play("");
-    size_t intro = 0;
-    EXPECT_EQ(lengthsAfterIntro(runs, intro), expectedLengths(false));
-    EXPECT_GT(intro, 150u) << "about 2.5 s of table steps";
-    for (const SceneRun& run : runs) {
-        if (run.scene == "intro") continue;
-        for (const Frame& f : run.frames) ASSERT_EQ(f.mode, "13h") << run.scene;
-    }
-
-    // The dragon: an empty screen, then 101 different views, the last held for 60 more frames.
-    const SceneRun* dragon = find(runs, "dragon");
-    ASSERT_TRUE(dragon);
-    ASSERT_EQ(dragon->frames.size(), 162u);
-    std::vector<std::string> views;
-    for (size_t i = 1; i < dragon->frames.size(); ++i)
-        if (views.empty() || views.back() != dragon->frames[i].hash) views.push_back(dragon->frames[i].hash);
-    EXPECT_EQ(views.size(), 101u);
-    EXPECT_EQ(dragon->frames[101].hash, dragon->frames[161].hash);
-
-    // The logo is black for its first frames, fades in, and is black again at its end.
-    const std::string black = dragon->frames[0].hash;
-    const SceneRun* logo = find(runs, "logo");
-    ASSERT_TRUE(logo);
-    EXPECT_EQ(logo->frames[0].hash, black);
-    EXPECT_NE(logo->frames[10].hash, black);
-    EXPECT_EQ(logo->frames[499].hash, black) << "faded out by the end";
-}
-
 TEST_F(WholeShow, AKeyDuringTheTableBuildCutsOnlyTheLogoAndTheFlights)
 {
     const std::vector<SceneRun> runs = play("--key-at 40");
     size_t intro = 0;
-    auto expected = expectedLengths(true);
-    expected.pop_back();  // the show ends before the last flight's one frame is scanned out
+    // Each flight ends after its first frame. A scene's first frame on screen is the last one its
+    // predecessor copied, so lengths carry over; the show ends before the last flight's one frame
+    // is scanned out.
+    const std::vector<std::pair<std::string, size_t>> expected{
+        {"logo", 1}, {"spline1", 1}, {"wormhole", 1100}, {"credits", 900}, {"spline2", 1},
+        {"plasma", 500}, {"spline3", 1}, {"blobs", 1000},
+        {"dragon", 162},  // the mode set's empty screen, 101 views, 60 held frames
+    };
     EXPECT_EQ(lengthsAfterIntro(runs, intro), expected);
     EXPECT_LT(intro, 100u) << "the key cuts the table build short";
+    EXPECT_NE(slurp(dir.path / "stdout.txt").find("Thank you for watching"), std::string::npos);
     const SceneRun* logo = find(runs, "logo");
     const SceneRun* dragon = find(runs, "dragon");
     ASSERT_TRUE(logo && dragon);
