@@ -94,6 +94,8 @@ void lightRelief(display::ScreenBuffer& target)
     const int32_t columnBase = static_cast<int32_t>(lightPointA - 33 + 1);
     const int16_t* sx = slopeX.get();
     const int16_t* sy = slopeY.get();
+    // faithful: row 0, rows 198 and 199 and columns 0 and 319 are never lit; they keep the
+    // set-up's black.
     for (int32_t y = 1; y < 198; ++y)
         for (int32_t x = 1; x < 319; ++x) {
             const int32_t k = y * kWidth + x;

@@ -18,6 +18,7 @@ void runDragon()
     display::waitRetrace();
     display::writePalette(dragonPalette);
     // Both the first and the last view are shown: 101 copies straight from the picture.
+    // faithful: rows 0..29 and 330..449 are read from the file but never shown.
     for (int32_t top = dragonFirstTop; top >= dragonLastTop; --top) {
         display::showScreenBuffer(dragonPicture.get() + top * 320);
         display::waitRetrace();

@@ -48,6 +48,7 @@ const float& rotationCosine()
 
 void buildTunnelTables()
 {
+    // 2500 angle steps of 2 pi / 2500 up to the double 6.2831854; radii 2 to below 400 by 0.4.
     // The angle and radius are 32-bit floats that accumulate their steps; everything derived
     // from them is computed in double precision and truncated toward zero.
     float a = 0;
@@ -68,6 +69,8 @@ void buildTunnelTables()
         a += 0.00251327408477664f;
         show::frameCounter = 0;
     }
+    // faithful: no radius of 2 or more reaches the four centre cells (rows 199 and 200, columns
+    // 319 and 320); they keep 0 and show as a 2x2 dot of texel textureScroll at the vanishing point.
 }
 
 void moveTunnelWindow()
