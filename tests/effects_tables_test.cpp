@@ -9,6 +9,7 @@
 #include "effects/logo.h"
 #include "effects/plasma.h"
 #include "effects/wormhole.h"
+#include "pc/machine.h"
 #include "show/show.h"
 #include "support/xm_fixtures.h"
 
@@ -101,8 +102,11 @@ TEST_F(TunnelTables, AWaitingKeyStopsTheBuildBeforeItsFirstStep)
 TEST_F(TunnelTables, EveryCellButTheCentreHoldsItsPolarSample)
 {
     show::frameCounter = 7;
+    const pc::Time start = b.machine.now();
     effects::buildTunnelTables();
     EXPECT_EQ(show::frameCounter, 0);
+    // Each angle step begins with one keyboard test, which costs the period PC a millisecond.
+    EXPECT_EQ(b.machine.now() - start, 2500 * pc::fromMicroseconds(1000)) << "2500 angle steps";
     int unwritten = 0;
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 640; ++x) {
