@@ -276,6 +276,19 @@ TEST_F(VideoCapture, UnusableVideoRequestsFailWithOneLine)
     }
 }
 
+TEST_F(VideoCapture, AFullDiskEndsTheRunWithOneLineAndAFailingStatus)
+{
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", dir.path / "full.mkv");
+    const Outcome r = capture("--video full.mkv --size 320x240 --frames-max 3000 --trace trace.csv");
+    EXPECT_EQ(r.status, 2);
+    const std::string line = "vexaline-capture: cannot write full.mkv: No space left on device\n";
+    ASSERT_GE(r.err.size(), line.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - line.size()), line);
+    // The run stops soon after the first write that fails instead of rendering the whole show.
+    EXPECT_LT(readTrace(dir.path / "trace.csv").size(), 3000u);
+}
+
 TEST_F(VideoCapture, TheProgressLineShowsOnlyOnATerminal)
 {
     const std::string args = "--video show.mkv --size 160x120 --frames-max 200";
