@@ -496,8 +496,10 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     s.video->color_primaries = AVCOL_PRI_BT709;
     s.video->color_trc = AVCOL_TRC_BT709;
     if (globalHeader) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // superfast: four times real time at 1440x1080 on a desktop processor; slower presets
+    // save a tenth of the size for two and a half times the time.
     av_opt_set(s.video->priv_data, "preset", "superfast", 0);
-    av_opt_set(s.video->priv_data, "crf", "18", 0);
+    av_opt_set(s.video->priv_data, "crf", "20", 0);
     if ((got = avcodec_open2(s.video, h264, nullptr)) < 0) return failed("cannot start the H.264 encoder: " + ffmpegError(got));
 
     s.sound = avcodec_alloc_context3(music);
