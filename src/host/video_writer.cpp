@@ -196,8 +196,10 @@ struct VideoWriter::State {
     bool headerWritten = false;
     bool finished = false;
 
-    // The show's thread renders pictures; the encoding thread encodes and writes, in the order
-    // things were given. Everything below `lock` up to the chapters is shared between them.
+    // The show's thread renders pictures into frames; the encoding thread encodes and writes
+    // them, and the sound, in the order they were given. What follows up to `encoder` is shared
+    // under `lock`; the codecs, the file and the sound in waiting belong to the encoding thread
+    // once it runs, the rendering and the chapters to the show's thread.
     struct Job {
         enum class Kind { Picture, Repeat, Sound, End } kind = Kind::End;
         AVFrame* frame = nullptr;
@@ -215,7 +217,6 @@ struct VideoWriter::State {
     bool abandon = false;
     std::thread encoder;
 
-    // The encoding thread's own.
     AVFrame* held = nullptr;  // the last picture sent, again for a repeat
     int64_t encodedPictures = 0;
 
