@@ -49,7 +49,7 @@ constexpr const char* kUsage =
     "The exit status is the show's.\n";
 
 // A show of about this length; the real one is known only when it ends.
-constexpr int64_t kExpectedShowSeconds = 100;
+constexpr int64_t kExpectedShowSeconds = 110;
 
 // The capture's sound card: the mixed music goes into the video, if one is recorded.
 class OfflineCard : public pc::SoundCard {
@@ -75,18 +75,6 @@ public:
 private:
     static int64_t roundedDiv(int64_t n, int64_t d) { return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d); }
     pc::SoundCardInfo info_;
-};
-
-// The headless host that can end the show early: after a chosen frame, or when the output
-// cannot be written.
-class CaptureHost : public host::HeadlessHost {
-public:
-    bool pace(pc::Machine& machine, pc::Time) override
-    {
-        return !stop && (framesMax < 0 || machine.framesScannedOut() < framesMax);
-    }
-    int64_t framesMax = -1;
-    bool stop = false;
 };
 
 // One line on the terminal, rewritten in place, while a video renders.
@@ -116,6 +104,7 @@ public:
         std::fflush(stderr);
         shownLine_ = true;
     }
+    // Takes the line off the terminal, to be drawn again at the next update.
     void clear()
     {
         if (!shownLine_) return;
@@ -131,6 +120,24 @@ private:
     Clock::time_point start_, last_;
     bool enabled_ = isatty(STDERR_FILENO) == 1;
     bool shownLine_ = false;
+};
+
+// The headless host that can end the show early, after a chosen frame or when the output
+// cannot be written, and keeps the show's messages off the progress line.
+class CaptureHost : public host::HeadlessHost {
+public:
+    bool pace(pc::Machine& machine, pc::Time) override
+    {
+        return !stop && (framesMax < 0 || machine.framesScannedOut() < framesMax);
+    }
+    void console(pc::Stream stream, std::string_view text) override
+    {
+        if (progress) progress->clear();
+        HeadlessHost::console(stream, text);
+    }
+    int64_t framesMax = -1;
+    bool stop = false;
+    Progress* progress = nullptr;
 };
 
 std::optional<pc::Key> parseKey(std::string_view name)
@@ -257,6 +264,7 @@ int main(int argc, char** argv)
                                        ? headless.framesMax
                                        : kExpectedShowSeconds * pc::kDotClockHz / pc::kFramePeriod;
     Progress progress(expectedFrames, headless.framesMax >= 0);
+    headless.progress = &progress;
 
     // Two pictures, so that one like the frame before keeps that frame's hash: most frames of
     // a show change nothing on screen, and hashing costs more than comparing.
