@@ -231,7 +231,7 @@ TEST_F(VideoCapture, TheFrameIsTheScannedOutPictureEnlargedSharplyInsideItsBorde
             if (std::abs(luma(&frame[size_t(y * 640 + x) * 3]) - want) > 24) ++missed;
         }
     ASSERT_GT(lightest - darkest, 64) << "frame " << kFrame << " has no detail to compare";
-    EXPECT_LT(missed * 20, tested) << missed << " of " << tested << " pixels differ";
+    EXPECT_LT(missed * 100, tested) << missed << " of " << tested << " pixels differ";
 }
 
 TEST_F(VideoCapture, ATraceLineHashesItsFramesPictureEvenWhenThePictureRepeats)
