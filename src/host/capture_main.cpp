@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -47,6 +49,35 @@ constexpr const char* kUsage =
     "\n"
     "With no output option it runs the whole show and prints one summary line on standard error.\n"
     "The exit status is the show's.\n";
+
+// FNV-1a, 64 bits, of up to kTraceBatch pictures at once: the values pc::fnv1a64 gives.
+constexpr size_t kTraceBatch = 4;
+void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* hashes)
+{
+    if (count == 0) return;
+    constexpr uint64_t kBasis = 0xcbf29ce484222325ull, kPrime = 0x100000001b3ull;
+    const uint8_t* data[kTraceBatch];
+    size_t common = SIZE_MAX;
+    for (size_t k = 0; k < kTraceBatch; ++k) {
+        const pc::Picture& p = *pictures[k < count ? k : 0];  // idle lanes repeat the first
+        data[k] = p.rgb.data();
+        common = std::min(common, p.rgb.size());
+    }
+    uint64_t h0 = kBasis, h1 = kBasis, h2 = kBasis, h3 = kBasis;
+    for (size_t i = 0; i < common; ++i) {
+        h0 = (h0 ^ data[0][i]) * kPrime;
+        h1 = (h1 ^ data[1][i]) * kPrime;
+        h2 = (h2 ^ data[2][i]) * kPrime;
+        h3 = (h3 ^ data[3][i]) * kPrime;
+    }
+    const uint64_t lanes[kTraceBatch] = {h0, h1, h2, h3};
+    for (size_t k = 0; k < count; ++k) {
+        uint64_t h = lanes[k];
+        const std::vector<uint8_t>& rgb = pictures[k]->rgb;
+        for (size_t i = common; i < rgb.size(); ++i) h = (h ^ rgb[i]) * kPrime;
+        hashes[k] = h;
+    }
+}
 
 // A show of about this length; the real one is known only when it ends.
 constexpr int64_t kExpectedShowSeconds = 110;
@@ -266,29 +297,55 @@ int main(int argc, char** argv)
     Progress progress(expectedFrames, headless.framesMax >= 0);
     headless.progress = &progress;
 
-    // Two pictures, so that one like the frame before keeps that frame's hash: most frames of
-    // a show change nothing on screen, and hashing costs more than comparing.
-    pc::Picture pictures[2];
-    int current = 0;
+    // Trace lines wait in fours, so that four pictures are hashed side by side (FNV-1a is one
+    // long chain of multiplications; four chains keep the multiplier busy). A picture like the
+    // one before it keeps that one's hash: comparing costs far less than hashing.
+    struct Traced {
+        pc::Picture picture;
+        int64_t frame = 0, microseconds = 0;
+        std::string scene;
+        bool repeat = false;
+        uint64_t hash = 0;
+    };
+    std::array<Traced, kTraceBatch + 1> traced;  // the last slot: the frame before the batch
+    size_t waiting = 0;
     bool havePrevious = false;
-    uint64_t previousHash = 0;
+    auto flushTrace = [&] {
+        const pc::Picture* fresh[kTraceBatch];
+        uint64_t hashes[kTraceBatch];
+        size_t count = 0;
+        for (size_t k = 0; k < waiting; ++k)
+            if (!traced[k].repeat) fresh[count++] = &traced[k].picture;
+        fnv1a64Batch(fresh, count, hashes);
+        count = 0;
+        for (size_t k = 0; k < waiting; ++k) {
+            Traced& t = traced[k];
+            t.hash = t.repeat ? traced[k == 0 ? kTraceBatch : k - 1].hash : hashes[count++];
+            std::fprintf(trace.get(), "%" PRId64 ",%" PRId64 ",%s,%s,%016" PRIx64 ",%u\n", t.frame, t.microseconds,
+                         modeName(t.picture.mode), t.scene.c_str(), t.hash, unsigned(t.picture.borderIndex));
+        }
+        if (waiting > 0) {
+            std::swap(traced[waiting - 1].picture, traced[kTraceBatch].picture);
+            traced[kTraceBatch].hash = traced[waiting - 1].hash;
+        }
+        waiting = 0;
+    };
+    pc::Picture untraced;
     std::string outputError, scene;
     headless.onFrame = [&](pc::Machine& machine, int64_t frame, pc::Time at) {
         const bool wantPng = frames && frames->contains(frame);
         if (!trace && !wantPng && !video) return;
-        pc::Picture& picture = pictures[current];
+        pc::Picture& picture = trace ? traced[waiting].picture : untraced;
         pc::capturePicture(machine, picture);
-        const pc::Picture& previous = pictures[1 - current];
-        const bool same = havePrevious && picture.rgb == previous.rgb;
         if (trace) {
-            if (!same) previousHash = pc::fnv1a64(picture.rgb.data(), picture.rgb.size());
-            std::fprintf(trace.get(), "%" PRId64 ",%" PRId64 ",%s,%s,%016" PRIx64 ",%u\n", frame,
-                         pc::toMicroseconds(at), modeName(picture.mode), machine.scene().c_str(), previousHash,
-                         unsigned(picture.borderIndex));
-        }
-        if (!same) {
-            current = 1 - current;
+            Traced& t = traced[waiting];
+            const pc::Picture& previous = traced[waiting == 0 ? kTraceBatch : waiting - 1].picture;
+            t.frame = frame;
+            t.microseconds = pc::toMicroseconds(at);
+            t.scene = machine.scene();
+            t.repeat = havePrevious && picture.rgb == previous.rgb;
             havePrevious = true;
+            ++waiting;
         }
         if (video && outputError.empty()) {
             if (machine.scene() != scene) {
@@ -311,12 +368,14 @@ int main(int argc, char** argv)
                 outputError = "cannot write " + path + ": " + why;
         }
         if (!outputError.empty()) headless.stop = true;
+        if (waiting == kTraceBatch) flushTrace();
     };
 
     const auto wallStart = std::chrono::steady_clock::now();
     pc::Machine machine(headless, config);
     const int status = host::runShow(machine, kProgram);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (trace) flushTrace();
 
     if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get())))
         return fail("cannot write " + tracePath + ": " + std::strerror(errno));
