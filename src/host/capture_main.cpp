@@ -47,7 +47,8 @@ constexpr const char* kUsage =
     "                       the offline recorder or the silent device\n"
     "  --help               this text\n"
     "\n"
-    "With no output option it runs the whole show and prints one summary line on standard error.\n"
+    "With no output option it runs the whole show and, when it ends with status 0, prints one\n"
+    "summary line on standard error.\n"
     "The exit status is the show's.\n";
 
 // FNV-1a, 64 bits, of up to kTraceBatch pictures at once: the values pc::fnv1a64 gives.
@@ -388,7 +389,8 @@ int main(int argc, char** argv)
         const double shown = double(video->pictures()) * double(pc::kFramePeriod) / double(pc::kDotClockHz);
         std::fprintf(stderr, "%s: wrote %s: %" PRId64 " display frames, %.2f s, in %.2f s (%.1fx real time)\n",
                      kProgram, videoPath.c_str(), video->pictures(), shown, total, total > 0 ? shown / total : 0.0);
-    } else if (tracePath.empty() && pngDir.empty()) {
+    } else if (tracePath.empty() && pngDir.empty() && status == 0) {
+        // After a failure the show's own line is the one the user should see last.
         std::fprintf(stderr, "%s: %" PRId64 " display frames, show time %.2f s, wall time %.2f s\n", kProgram,
                      machine.framesScannedOut(), double(pc::toMicroseconds(machine.now())) / 1e6, wall);
     }

@@ -1,0 +1,133 @@
+// A user's broken data folder: every file the show reads, missing, empty, cut in half, random
+// bytes of the same size, or a folder in its place. The show must end with its one line and
+// status, or play to its end where it tolerates the damage; never a signal, a hang or a
+// sanitizer report. Each outcome is also written to bad-data-sweep/ in the build folder, for
+// the table in the README.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "support/xm_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScratchDir;
+
+const char* const kFiles[] = {
+    "intropic.raw", "vexaline.raw", "vexaline.pal", "wormhole.raw", "wormhole.pal", "bump.raw",
+    "b_coding.raw", "b_music.raw",  "b_art.raw",    "colblob.raw",  "colblob.pal",  "envmap.raw",
+    "envmap.pal",   "flare.raw",    "flare.pal",    "fractal.raw",  "fractal.pal",  "dragon.raw",
+    "dragon.pal",   "blob.x",       "blob2.x",      "spikboll.x",   "orri.x",       "boll.x",
+    "spline1.spl",  "spline2.spl",  "spline3.spl",  "spline4.spl",  "veriviva.xm",
+};
+
+enum class Damage { Missing, Empty, CutInHalf, RandomBytes, Directory };
+const std::pair<Damage, const char*> kDamages[] = {
+    {Damage::Missing, "missing"},           {Damage::Empty, "empty"},         {Damage::CutInHalf, "cut in half"},
+    {Damage::RandomBytes, "random bytes"}, {Damage::Directory, "a folder"},
+};
+
+const std::string kEndText = "Artwork   - Saltfern\n";
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void damage(const fs::path& file, Damage how, uint32_t seed)
+{
+    const std::string bytes = slurp(file);
+    fs::remove(file);
+    std::ofstream out;
+    switch (how) {
+    case Damage::Missing: return;
+    case Damage::Directory: fs::create_directory(file); return;
+    case Damage::Empty: out.open(file, std::ios::binary); return;
+    case Damage::CutInHalf:
+        out.open(file, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size() / 2));
+        return;
+    case Damage::RandomBytes: {
+        std::mt19937 random(seed);
+        std::string noise(bytes.size(), '\0');
+        for (char& c : noise) c = char(random() & 0xFF);
+        out.open(file, std::ios::binary);
+        out.write(noise.data(), std::streamsize(noise.size()));
+        return;
+    }
+    }
+}
+
+// The one line the show ends with after its start-up lines (or "plays to the end").
+std::string outcome(int status, const std::string& out, const std::string& err)
+{
+    if (status == 0 && out.size() >= kEndText.size() && out.compare(out.size() - kEndText.size(), kEndText.size(), kEndText) == 0)
+        return "plays to the end";
+    const std::string loading = "Loading music\n";
+    const size_t start = out.find(loading);
+    std::string line = start == std::string::npos ? out : out.substr(start + loading.size());
+    if (line.empty()) line = err;
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    return "\"" + line + "\", status " + std::to_string(status);
+}
+
+struct BadData : ::testing::TestWithParam<const char*> {};
+
+TEST_P(BadData, EndsWithItsOneLineOrPlaysOn)
+{
+    const std::string name = GetParam();
+    const std::string extension = fs::path(name).extension().string();
+    std::ofstream table(fs::path(VEXALINE_SWEEP_DIR) / (name + ".md"));
+    for (const auto& [how, label] : kDamages) {
+        SCOPED_TRACE(name + ", " + label);
+        ScratchDir dir;
+        fs::create_directories(dir.path / "data");
+        for (const auto& entry : fs::directory_iterator(VEXALINE_DATA))
+            if (entry.path().filename().string()[0] != '.') fs::copy_file(entry.path(), dir.path / "data" / entry.path().filename());
+        damage(dir.path / "data" / name, how, 1997);
+        fs::create_directories(dir.path / "bin");
+        fs::copy_file(VEXALINE_CAPTURE, dir.path / "bin/vexaline-capture");
+        // A pending key keeps the run short: the flights and the logo show one frame each, the
+        // other scenes, which load the rest of the files, run in full.
+        const std::string command = "cd '" + dir.path.string() +
+                                    "' && timeout 300 bin/vexaline-capture --unthrottled --key-at 1 >out.txt 2>err.txt </dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
+        const int status = WEXITSTATUS(raw);
+        ASSERT_NE(status, 124) << "did not end within 300 s";
+        const std::string out = slurp(dir.path / "out.txt"), err = slurp(dir.path / "err.txt");
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+        const std::string seen = outcome(status, out, err);
+        table << "| `" << name << "` | " << label << " | " << seen << " |\n";
+
+        if (seen == "plays to the end") continue;
+        EXPECT_TRUE(status == 0 || status == 1 || status == 255) << seen;
+        const std::string dosName = "data\\" + name;
+        if (how == Damage::Missing) {
+            const std::string expected = extension == ".raw"   ? "\"Error opening raw data " + dosName + "!\", status 0"
+                                         : extension == ".pal" ? "\"Error opening palette " + dosName + "!\", status 0"
+                                         : extension == ".xm"  ? "\"MIDAS Error: Unable to open file\", status 255"
+                                                               : "\"Unable to open " + dosName + "\", status 1";
+            EXPECT_EQ(seen, expected);
+        }
+        // One line, nothing else after the start-up lines.
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), 0) << seen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, BadData, ::testing::ValuesIn(kFiles), [](const auto& info) {
+    std::string n = info.param;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The whole show against its surroundings: the same trace on every run (throttled and not),
+// and an end forced in the middle of every scene — what closing the window does — leaving a
+// clean exit, no end text and no sanitizer report.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "support/xm_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScratchDir;
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+struct Show : ::testing::Test {
+    ScratchDir dir;
+    void SetUp() override
+    {
+        fs::create_directories(dir.path / "data");
+        for (const auto& entry : fs::directory_iterator(VEXALINE_DATA))
+            if (entry.path().filename().string()[0] != '.') fs::copy_file(entry.path(), dir.path / "data" / entry.path().filename());
+        fs::create_directories(dir.path / "bin");
+        fs::copy_file(VEXALINE_CAPTURE, dir.path / "bin/vexaline-capture");
+    }
+    // The test's own arguments only.
+    int run(const std::string& args)
+    {
+        const std::string command = "cd '" + dir.path.string() + "' && bin/vexaline-capture " + args +
+                                    " >out.txt 2>err.txt </dev/null";
+        const int raw = std::system(command.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+};
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The first line where two traces part, as the display frame it describes.
+std::string firstDifference(const std::string& a, const std::string& b)
+{
+    const auto x = lines(a), y = lines(b);
+    for (size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
+        const std::string l = i < x.size() ? x[i] : "(end)", r = i < y.size() ? y[i] : "(end)";
+        if (l != r) return "first difference at display frame " + std::to_string(i) + ":\n  " + l + "\n  " + r;
+    }
+    return "";
+}
+
+TEST_F(Show, EveryRunTracesTheSameFrames)
+{
+    for (const char* setting : {"", "--unthrottled "}) {
+        SCOPED_TRACE(setting);
+        ASSERT_EQ(run(std::string(setting) + "--trace a.csv"), 0);
+        ASSERT_EQ(run(std::string(setting) + "--trace b.csv"), 0);
+        const std::string a = slurp(dir.path / "a.csv");
+        EXPECT_GT(lines(a).size(), 3000u);
+        EXPECT_EQ(firstDifference(a, slurp(dir.path / "b.csv")), "");
+    }
+}
+
+TEST_F(Show, EndingInTheMiddleOfAnySceneIsClean)
+{
+    ASSERT_EQ(run("--trace whole.csv"), 0);
+    // The middle display frame of each scene.
+    std::map<std::string, std::pair<int64_t, int64_t>> scenes;
+    for (const std::string& line : lines(slurp(dir.path / "whole.csv"))) {
+        std::istringstream cells(line);
+        std::string frame, time, mode, scene;
+        std::getline(cells, frame, ',');
+        std::getline(cells, time, ',');
+        std::getline(cells, mode, ',');
+        std::getline(cells, scene, ',');
+        if (scene.empty() || scene == "scene") continue;
+        auto [it, fresh] = scenes.try_emplace(scene, std::stoll(frame), std::stoll(frame));
+        it->second.second = std::stoll(frame);
+    }
+    ASSERT_EQ(scenes.size(), 11u);
+    for (const auto& [scene, span] : scenes) {
+        SCOPED_TRACE(scene);
+        EXPECT_EQ(run("--frames-max " + std::to_string((span.first + span.second) / 2)), 0);
+        const std::string out = slurp(dir.path / "out.txt"), err = slurp(dir.path / "err.txt");
+        EXPECT_EQ(out.substr(out.size() - 14), "Loading music\n") << "no end text after an early end";
+        EXPECT_EQ(err.rfind("DOS MEM: 2000:0000\n", 0), 0u) << err;
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+        EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
+    }
+}
+
+}  // namespace
