@@ -228,14 +228,14 @@ int main(int argc, char** argv)
         } else if (arg == "--frames-max") {
             if (!value(framesMaxText)) return fail("--frames-max needs a display frame number");
         } else if (arg == "--key-at") {
-            std::string spec;
-            if (!value(spec)) return fail("--key-at needs a display frame number");
-            const size_t colon = spec.find(':');
-            const auto frame = host::FrameList::parse(spec.substr(0, colon));
-            const auto key = colon == std::string::npos ? std::optional(pc::keys::kSpace) : parseKey(spec.substr(colon + 1));
-            if (!frame || spec.substr(0, colon).find_first_of(",-") != std::string::npos)
-                return fail("--key-at: '" + spec + "' is not a display frame number");
-            if (!key) return fail("--key-at: unknown key in '" + spec + "'");
+            std::string keyText;
+            if (!value(keyText)) return fail("--key-at needs a display frame number");
+            const size_t colon = keyText.find(':');
+            const auto frame = host::FrameList::parse(keyText.substr(0, colon));
+            const auto key = colon == std::string::npos ? std::optional(pc::keys::kSpace) : parseKey(keyText.substr(colon + 1));
+            if (!frame || keyText.substr(0, colon).find_first_of(",-") != std::string::npos)
+                return fail("--key-at: '" + keyText + "' is not a display frame number");
+            if (!key) return fail("--key-at: unknown key in '" + keyText + "'");
             headless.pressAt(frame->last(), *key);
         } else if (arg == "--unthrottled") {
             config.unthrottled = true;

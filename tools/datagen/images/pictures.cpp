@@ -99,12 +99,12 @@ void paintMetalText(RgbCanvas& canvas, const Mask& ink, int left, int top, const
                 const double hy = -0.55;
                 const double hz = 1.7;
                 const double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-                const double spec = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 40.0);
+                const double specular = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 40.0);
                 const double t = std::clamp((y - inkTop) / std::max(1.0, double(inkBottom - inkTop)) + ny * 0.25, 0.0, 1.0);
                 Rgb base = t < 0.5 ? mix(metal.top, metal.horizon, smoothstep(0.0, 0.5, t))
                                    : mix(metal.horizon, metal.bottom, smoothstep(0.5, 0.62, t));
                 if (t >= 0.5) base = mix(base, metal.bottom * 0.6, smoothstep(0.62, 1.0, t));
-                const Rgb lit = base * (0.35 + 0.85 * diffuse) + Rgb{1.0, 1.0, 1.0} * (spec * 0.9);
+                const Rgb lit = base * (0.35 + 0.85 * diffuse) + Rgb{1.0, 1.0, 1.0} * (specular * 0.9);
                 c = mix(c, lit, a);
             }
             canvas.at(cx, cy) = c;
@@ -190,7 +190,7 @@ Rgb trace(Vec origin, Vec dir, int depth)
         const Rgb reflected = depth > 0 ? trace(p + n * 1e-3, r, depth - 1) : skyColour(r);
         const Rgb body = hit->tint * (0.12 + 0.6 * diffuse);
         Rgb c = mix(body, Rgb{reflected.r * hit->tint.r, reflected.g * hit->tint.g, reflected.b * hit->tint.b}, hit->mirror);
-        const double spec = std::pow(std::max(0.0, dot(r, kSunDirection)), 80.0);
+        const double specular = std::pow(std::max(0.0, dot(r, kSunDirection)), 80.0);
         return c + Rgb{1.0, 0.95, 0.85} * spec;
     }
     const Vec p = origin + dir * tFloor;
