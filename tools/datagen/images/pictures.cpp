@@ -191,7 +191,7 @@ Rgb trace(Vec origin, Vec dir, int depth)
         const Rgb body = hit->tint * (0.12 + 0.6 * diffuse);
         Rgb c = mix(body, Rgb{reflected.r * hit->tint.r, reflected.g * hit->tint.g, reflected.b * hit->tint.b}, hit->mirror);
         const double specular = std::pow(std::max(0.0, dot(r, kSunDirection)), 80.0);
-        return c + Rgb{1.0, 0.95, 0.85} * spec;
+        return c + Rgb{1.0, 0.95, 0.85} * specular;
     }
     const Vec p = origin + dir * tFloor;
     const int cx = static_cast<int>(std::floor(p.x * 0.8));

@@ -101,8 +101,8 @@ IndexedPicture makeColourBlobMap()
             c = c * (0.8 + 0.25 * bands);
             const double hx = d.nx + 0.35;
             const double hy = d.ny + 0.4;
-            const double spec = std::exp(-(hx * hx + hy * hy) / 0.012);
-            c = mix(c, Rgb{1.0, 1.0, 1.0}, spec);
+            const double highlight = std::exp(-(hx * hx + hy * hy) / 0.012);
+            c = mix(c, Rgb{1.0, 1.0, 1.0}, highlight);
             const double rim = smoothstep(0.8, 1.0, d.radius);
             c = mix(c, hsv(hue + 0.5, 1.0, 0.35), rim * 0.7);
             canvas.at(u, v) = c;
