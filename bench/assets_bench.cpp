@@ -2,6 +2,8 @@
 // loads, a texture, a path) and the largest mesh on its own, from the generated data/.
 #include <benchmark/benchmark.h>
 
+#include "heap_count.h"
+
 #include <filesystem>
 
 #include "assets/object_loader.h"
@@ -36,6 +38,7 @@ void sceneAssets(benchmark::State& state)
     headless.forwardConsole = false;
     pc::Machine machine(headless);
     pc::MachineBinding binding(machine);
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         assets::loadSceneAssets("data\\orri.x", "data\\colblob", "data\\spline1.spl");
         benchmark::DoNotOptimize(assets::workObject->faces.get());
@@ -51,6 +54,7 @@ void largestMesh(benchmark::State& state)
     headless.forwardConsole = false;
     pc::Machine machine(headless);
     pc::MachineBinding binding(machine);
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         render3d::Object3D object;
         assets::loadObject(object, "data\\orri.x");

@@ -3,6 +3,8 @@
 // wall second, "cpu_s" the processor time of all the program's threads.
 #include <benchmark/benchmark.h>
 
+#include "heap_count.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +51,7 @@ void runCapture(benchmark::State& state, const std::string& args)
     const std::string command = "cd '" + dir.string() + "' && '" + program.string() + "' --trace trace.csv " + args +
                                 " >/dev/null 2>stderr.txt </dev/null";
     double showSeconds = 0, cpu = 0, wall = 0;
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         const double cpuBefore = childCpuSeconds();
         const auto start = std::chrono::steady_clock::now();

@@ -3,6 +3,8 @@
 // generated data/ folder: the working directory's, or the build folder's beside this program.
 #include <benchmark/benchmark.h>
 
+#include "heap_count.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -55,6 +57,7 @@ void perFrame(benchmark::State& state)
 void buildTunnelTables(benchmark::State& state)
 {
     QuietMachine quiet;
+    bench::CountAllocations allocations(state);
     for (auto _ : state) effects::buildTunnelTables();
     benchmark::DoNotOptimize(effects::tunnelDepthTable.data());
 }
@@ -63,6 +66,7 @@ BENCHMARK(buildTunnelTables)->Unit(benchmark::kMillisecond);
 void logoFrame(benchmark::State& state)
 {
     effects::buildLogoWaves();
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         effects::refractLogo(show::screenBuffer);
         effects::advanceLogoPhases();
@@ -82,6 +86,7 @@ void wormholeFrame(benchmark::State& state)
     assets::loadObject(object, "data\\blob.x");
     std::vector<int32_t> order(size_t(object.faceCount));
     assets::loadTexture("data\\wormhole", effects::tunnelTexture.texels.data(), effects::tunnelTexture.palette);
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         effects::moveTunnelWindow();
         render3d::rotateAndProject(object, 0.01f, 0.01f, 0.02f, 2.5f, 600.0f);
@@ -108,6 +113,7 @@ void creditsFrame(benchmark::State& state)
     effects::buildLightTable();
     effects::creditIndex = 0;
     effects::buildBumpHeights();
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         effects::moveLight();
         effects::lightRelief(show::screenBuffer);
@@ -125,6 +131,7 @@ void creditsPictureChange(benchmark::State& state)
     effects::slopeX = std::make_unique<int16_t[]>(64000);
     effects::slopeY = std::make_unique<int16_t[]>(64000);
     for (auto& p : effects::creditPictures) p = std::make_unique<uint8_t[]>(280 * 120);
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         effects::buildBumpHeights();
         benchmark::DoNotOptimize(effects::slopeY.get());
@@ -136,6 +143,7 @@ void plasmaFrame(benchmark::State& state)
 {
     effects::buildPlasmaWaves();
     int32_t shift = 0;
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         effects::advancePlasmaPhases();
         effects::drawPlasma(show::screenBuffer, shift++);
@@ -156,6 +164,7 @@ void twinBlobsFrame(benchmark::State& state)
     assets::loadTexture("data\\colblob", effects::blobTexture.texels.data(), effects::blobTexture.palette);
     effects::zBuffer.fill(0);
     effects::depthBias = 0;
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         render3d::rotateAndProject(first, 0.01f, 0.01f, 0.02f, 2.0f, 600.0f);
         render3d::rotateAndProject(second, -0.01f, 0.03f, 0.015f, 2.0f, 600.0f);
@@ -178,6 +187,7 @@ void dragonFrame(benchmark::State& state)
     display::setVideoMode(0x13);
     std::vector<uint8_t> picture(320 * 450, 7);
     int32_t top = 130;
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         display::showScreenBuffer(picture.data() + top * 320);
         top = top == 30 ? 130 : top - 1;
@@ -190,6 +200,7 @@ BENCHMARK(dragonFrame)->Unit(benchmark::kMicrosecond);
 void wholeShowUnthrottled(benchmark::State& state)
 {
     if (!enterDataFolder()) return state.SkipWithError("no generated data");
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         host::HeadlessHost headless;
         headless.forwardConsole = false;

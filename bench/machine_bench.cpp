@@ -1,6 +1,10 @@
 // What the modelled PC costs per display frame, against the 14.27 ms a frame lasts.
 #include <benchmark/benchmark.h>
 
+#include "heap_count.h"
+
+#include <cstring>
+
 #include "display/vga.h"
 #include "host/headless_host.h"
 #include "pc/bus.h"
@@ -14,6 +18,7 @@ void retracePacedLoop(benchmark::State& state)
 {
     constexpr int kFrames = 10000;
     display::ScreenBuffer frame{};
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         host::HeadlessHost headless;
         headless.forwardConsole = false;
@@ -41,12 +46,26 @@ void pictureAndHash(benchmark::State& state)
     pc::MachineBinding binding(machine);
     display::setVideoMode(0x13);
     pc::Picture picture;
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         pc::capturePicture(machine, picture);
         benchmark::DoNotOptimize(pc::fnv1a64(picture.rgb.data(), picture.rgb.size()));
     }
 }
 BENCHMARK(pictureAndHash)->Unit(benchmark::kMicrosecond);
+
+// The floor beside every frame figure: one 64000-byte frame copied by the processor.
+void frameMemcpy(benchmark::State& state)
+{
+    static display::ScreenBuffer from{}, to{};
+    bench::CountAllocations allocations(state);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(frameMemcpy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 // the pixels its frame covers and the time per covered pixel ("per_pixel", in seconds).
 #include <benchmark/benchmark.h>
 
+#include "heap_count.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -82,6 +84,7 @@ void splineFlightFrame(benchmark::State& state)
     render3d::Object3D& work = *assets::workObject;
     int32_t* faceOrder = assets::faceOrder.get();
     int64_t pixels = 0;
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         render3d::placeAndProject(*assets::sourceObject, work, at(path.angleA), at(path.angleB), at(path.angleC),
                                   at(path.positionX), at(path.positionY), at(path.positionZ), 600);
@@ -116,6 +119,7 @@ void twinBlobFrame(benchmark::State& state)
     for (size_t i = 0; i < texture.size(); ++i) texture[i] = uint8_t(1 + i % 251);
     int32_t depthBias = 0;
     int64_t pixels = 0;
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         render3d::rotateAndProject(first, 0.01f, 0.01f, 0.02f, 2.0f, 600);
         render3d::rotateAndProject(second, -0.01f, 0.03f, 0.015f, 2.0f, 600);
@@ -154,6 +158,7 @@ void depthTestedObject(benchmark::State& state)
     static display::ScreenBuffer tunnel{}, frame{};
     const int32_t windowOffset = 100 * 640 + 160;  // the window centred on the tunnel
     int64_t pixels = 0;
+    bench::CountAllocations allocations(state);
     for (auto _ : state) {
         state.PauseTiming();
         frame = tunnel;

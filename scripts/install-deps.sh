@@ -9,7 +9,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core console-data
   xmp openmpt123 sox assimp-utils
   xvfb xauth
-  clang libclang-rt-14-dev xdotool
+  clang libclang-rt-14-dev xdotool python3
 )
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
