@@ -200,6 +200,14 @@ TEST_F(Capture, TheWindowProgramPlaysUnderAVirtualDisplayAndRefusesWithoutOne)
     EXPECT_EQ(shown.out.rfind("Using SDL audio output (dummy)\n", 0), 0u) << shown.out;
     EXPECT_NE(shown.out.find("Loading music\n"), std::string::npos) << shown.out;
 
+    // No sound output at all: the silent device, and the show goes on.
+    const Outcome silent = runIn(dir.path, VEXALINE_WINDOW,
+                                 "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=none xvfb-run -a -s '-screen 0 1024x768x24' "
+                                 "timeout -s TERM --preserve-status 3",
+                                 "");
+    EXPECT_EQ(silent.status, 0) << silent.err;
+    EXPECT_EQ(silent.out.rfind("Using Silent device (no sound output)\n", 0), 0u) << silent.out;
+
     const Outcome refused = runIn(dir.path, VEXALINE_WINDOW, "env -u DISPLAY -u WAYLAND_DISPLAY", "");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");

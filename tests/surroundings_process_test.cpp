@@ -102,4 +102,23 @@ TEST_F(Show, EndingInTheMiddleOfAnySceneIsClean)
     }
 }
 
+TEST_F(Show, ASignalEndsTheRunAtTheNextFrameWithItsStatus)
+{
+    for (const auto& [signal, status] : {std::pair<const char*, int>{"INT", 130}, {"TERM", 143}}) {
+        SCOPED_TRACE(signal);
+        // The show lasts far longer than the two seconds it is given.
+        const std::string command = "cd '" + dir.path.string() +
+                                    "' && { bin/vexaline-capture --trace t.csv >out.txt 2>err.txt </dev/null & pid=$!; "
+                                    "sleep 2; kill -" + signal + " $pid; wait $pid; }";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), status);
+        const std::string err = slurp(dir.path / "err.txt");
+        EXPECT_NE(err.find("stopped by a signal at display frame"), std::string::npos) << err;
+        const auto trace = lines(slurp(dir.path / "t.csv"));
+        ASSERT_GT(trace.size(), 2u);
+        EXPECT_EQ(std::count(trace.back().begin(), trace.back().end(), ','), 5) << "the last line is whole";
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -79,6 +80,11 @@ void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* ha
         hashes[k] = h;
     }
 }
+
+// Ctrl+C or SIGTERM: the show ends at the next display frame, as when a window is closed, so
+// that a recording is finished and playable.
+volatile std::sig_atomic_t interrupted = 0;
+void onSignal(int signal) { interrupted = signal; }
 
 // A show of about this length; the real one is known only when it ends.
 constexpr int64_t kExpectedShowSeconds = 110;
@@ -160,7 +166,7 @@ class CaptureHost : public host::HeadlessHost {
 public:
     bool pace(pc::Machine& machine, pc::Time) override
     {
-        return !stop && (framesMax < 0 || machine.framesScannedOut() < framesMax);
+        return !stop && !interrupted && (framesMax < 0 || machine.framesScannedOut() < framesMax);
     }
     void console(pc::Stream stream, std::string_view text) override
     {
@@ -372,6 +378,8 @@ int main(int argc, char** argv)
         if (waiting == kTraceBatch) flushTrace();
     };
 
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
     const auto wallStart = std::chrono::steady_clock::now();
     pc::Machine machine(headless, config);
     const int status = host::runShow(machine, kProgram);
@@ -393,6 +401,10 @@ int main(int argc, char** argv)
         // After a failure the show's own line is the one the user should see last.
         std::fprintf(stderr, "%s: %" PRId64 " display frames, show time %.2f s, wall time %.2f s\n", kProgram,
                      machine.framesScannedOut(), double(pc::toMicroseconds(machine.now())) / 1e6, wall);
+    }
+    if (interrupted) {
+        std::fprintf(stderr, "%s: stopped by a signal at display frame %" PRId64 "\n", kProgram, machine.framesScannedOut());
+        return 128 + int(interrupted);
     }
     return status;
 }
