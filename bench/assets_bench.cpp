@@ -2,6 +2,7 @@
 // loads, a texture, a path) and the largest mesh on its own, from the generated data/.
 #include <benchmark/benchmark.h>
 
+#include "data_folder.h"
 #include "heap_count.h"
 
 #include <filesystem>
@@ -14,26 +15,11 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
-// The folder that holds data/: the working directory, or the build folder above this program.
-bool enterDataParent(benchmark::State& state)
-{
-    std::error_code ec;
-    const fs::path exeDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    for (const fs::path& dir : {fs::current_path(), exeDir, exeDir.parent_path()}) {
-        if (fs::exists(dir / "data" / "orri.x", ec)) {
-            fs::current_path(dir);
-            return true;
-        }
-    }
-    state.SkipWithError("no generated data/ folder");
-    return false;
-}
 
 void sceneAssets(benchmark::State& state)
 {
-    if (!enterDataParent(state)) return;
+    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
     host::HeadlessHost headless;
     headless.forwardConsole = false;
     pc::Machine machine(headless);
@@ -49,7 +35,7 @@ BENCHMARK(sceneAssets)->Unit(benchmark::kMillisecond);
 
 void largestMesh(benchmark::State& state)
 {
-    if (!enterDataParent(state)) return;
+    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
     host::HeadlessHost headless;
     headless.forwardConsole = false;
     pc::Machine machine(headless);

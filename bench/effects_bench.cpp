@@ -3,6 +3,7 @@
 // generated data/ folder: the working directory's, or the build folder's beside this program.
 #include <benchmark/benchmark.h>
 
+#include "data_folder.h"
 #include "heap_count.h"
 
 #include <filesystem>
@@ -25,18 +26,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
-// Makes the folder holding data/ the working directory; false when there is none.
-bool enterDataFolder()
-{
-    std::error_code ec;
-    if (fs::exists("data/veriviva.xm", ec)) return true;
-    const fs::path build = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
-    if (ec || !fs::exists(build / "data/veriviva.xm", ec)) return false;
-    fs::current_path(build, ec);
-    return !ec;
-}
 
 // A quiet machine for the loaders, which report failures on its console.
 struct QuietMachine {
@@ -79,7 +69,7 @@ BENCHMARK(logoFrame)->Unit(benchmark::kMicrosecond);
 
 void wormholeFrame(benchmark::State& state)
 {
-    if (!enterDataFolder()) return state.SkipWithError("no generated data");
+    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
     QuietMachine quiet;
     effects::buildTunnelTables();
     render3d::Object3D object;
@@ -101,7 +91,7 @@ BENCHMARK(wormholeFrame)->Unit(benchmark::kMicrosecond);
 
 void creditsFrame(benchmark::State& state)
 {
-    if (!enterDataFolder()) return state.SkipWithError("no generated data");
+    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
     QuietMachine quiet;
     effects::bumpBase = std::make_unique<uint8_t[]>(64000);
     effects::bumpHeights = std::make_unique<uint8_t[]>(64000);
@@ -155,7 +145,7 @@ BENCHMARK(plasmaFrame)->Unit(benchmark::kMicrosecond);
 
 void twinBlobsFrame(benchmark::State& state)
 {
-    if (!enterDataFolder()) return state.SkipWithError("no generated data");
+    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
     QuietMachine quiet;
     render3d::Object3D first, second;
     assets::loadObject(first, "data\\blob.x");
@@ -199,7 +189,7 @@ BENCHMARK(dragonFrame)->Unit(benchmark::kMicrosecond);
 // The whole show, start-up to end text, as fast as the machine allows.
 void wholeShowUnthrottled(benchmark::State& state)
 {
-    if (!enterDataFolder()) return state.SkipWithError("no generated data");
+    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
         host::HeadlessHost headless;

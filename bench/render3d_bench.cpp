@@ -3,6 +3,7 @@
 // the pixels its frame covers and the time per covered pixel ("per_pixel", in seconds).
 #include <benchmark/benchmark.h>
 
+#include "data_folder.h"
 #include "heap_count.h"
 
 #include <algorithm>
@@ -21,22 +22,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
-// The folder that holds data/: the working directory, or the build folder above this program.
-bool enterDataParent(benchmark::State& state)
-{
-    std::error_code ec;
-    const fs::path exeDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    for (const fs::path& dir : {fs::current_path(), exeDir, exeDir.parent_path()}) {
-        if (fs::exists(dir / "data" / "orri.x", ec)) {
-            fs::current_path(dir);
-            return true;
-        }
-    }
-    state.SkipWithError("no generated data/ folder");
-    return false;
-}
 
 pc::MachineConfig unthrottled()
 {
@@ -74,7 +60,7 @@ const FlightScene flightScenes[] = {
 // One frame of a flight halfway along its path, without the copy to the display.
 void splineFlightFrame(benchmark::State& state)
 {
-    if (!enterDataParent(state)) return;
+    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
     BoundHeadless bound;
     const FlightScene& scene = flightScenes[state.range(0)];
     assets::loadSceneAssets(scene.object, scene.texture, scene.path);
@@ -107,7 +93,7 @@ BENCHMARK(splineFlightFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 // Both blobs turned and drawn through the biased z-buffer, as one frame of the scene.
 void twinBlobFrame(benchmark::State& state)
 {
-    if (!enterDataParent(state)) return;
+    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
     BoundHeadless bound;
     render3d::Object3D first, second;
     assets::loadObject(first, "data\\blob.x");
@@ -143,7 +129,7 @@ BENCHMARK(twinBlobFrame)->Unit(benchmark::kMicrosecond);
 // The wormhole's object over a tunnel frame: turn, sort and depth-tested drawing only.
 void depthTestedObject(benchmark::State& state)
 {
-    if (!enterDataParent(state)) return;
+    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
     BoundHeadless bound;
     static bool tablesBuilt = false;
     if (!tablesBuilt) {

@@ -25,14 +25,6 @@ namespace {
 
 static_assert(tunnelWidth == render3d::tunnelTableWidth && tunnelHeight == render3d::tunnelTableHeight);
 
-bool keyWaiting()
-{
-    pc::Regs r;
-    r.eax = 0x0B00;  // DOS: character available? The key stays unread for the frame clock.
-    pc::int86(0x21, r);
-    return r.al() != 0;
-}
-
 const float& rotationSine()
 {
     static const float s = float(std::sin(-0.05));
@@ -53,7 +45,7 @@ void buildTunnelTables()
     // from them is computed in double precision and truncated toward zero.
     float a = 0;
     while (a < 6.2831854) {
-        if (keyWaiting()) return;
+        if (show::keyWaiting()) return;
         const double cosA = std::cos(double(a)), sinA = std::sin(double(a));
         // 384 / 3.1415927: one turn spans 768 angle units, the texture's 256 columns three times.
         const int32_t u = static_cast<int32_t>(double(a) * 384 * 0.3183098814814536) & 255;

@@ -8,6 +8,7 @@
 #include "pc/bus.h"
 #include "render3d/scene_rasteriser.h"
 #include "render3d/transform.h"
+#include "show/show.h"
 
 namespace render3d {
 
@@ -18,14 +19,6 @@ namespace {
 
 constexpr float projectionScale = 600;
 constexpr double pathStep = 0.02;
-
-bool keyWaiting()
-{
-    pc::Regs r;
-    r.eax = 0x0B00;  // DOS: character available? The key stays unread.
-    pc::int86(0x21, r);
-    return r.al() != 0;
-}
 
 }  // namespace
 
@@ -80,7 +73,7 @@ void playSplineFlight()
         sceneFrame.fill(0);
         // faithful: the key is tested only after a frame is shown, so a key that is already
         // waiting still lets one frame through.
-        if (keyWaiting()) return;
+        if (show::keyWaiting()) return;
         pathTime = float(double(pathTime) + pathStep);
     }
 }

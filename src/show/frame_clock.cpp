@@ -10,6 +10,7 @@ constexpr int32_t kFadeInFirst = 4, kFadeInLast = 69;
 constexpr int32_t kFadeOutFirst = 431, kFadeOutLast = 499;
 constexpr int32_t kKeySkip = 1000000;  // outside both fade windows
 constexpr uint32_t kBorderSync = 66;
+}  // namespace
 
 bool keyWaiting()
 {
@@ -18,7 +19,6 @@ bool keyWaiting()
     pc::int86(0x21, r);
     return r.al() != 0;
 }
-}  // namespace
 
 void retraceTick()
 {

@@ -27,6 +27,9 @@ void presentFrame();
 // runs, then the exit handlers run.
 [[noreturn]] void endProgram(int status);
 
+// Whether a key is waiting, asked of DOS without reading it (so it stays waiting).
+bool keyWaiting();
+
 // The frame clock's callbacks.
 void retraceTick();
 void musicSyncHandler(uint32_t value, uint32_t position, uint32_t row);
