@@ -10,6 +10,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "support/files.h"
 #include "support/xm_fixtures.h"
 
 namespace {
@@ -33,13 +34,7 @@ const std::pair<Damage, const char*> kDamages[] = {
 
 const std::string kEndText = "Artwork   - Saltfern\n";
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testing_support::slurp;
 
 void damage(const fs::path& file, Damage how, uint32_t seed)
 {
@@ -88,9 +83,7 @@ TEST_P(BadData, EndsWithItsOneLineOrPlaysOn)
     for (const auto& [how, label] : kDamages) {
         SCOPED_TRACE(name + ", " + label);
         ScratchDir dir;
-        fs::create_directories(dir.path / "data");
-        for (const auto& entry : fs::directory_iterator(VEXALINE_DATA))
-            if (entry.path().filename().string()[0] != '.') fs::copy_file(entry.path(), dir.path / "data" / entry.path().filename());
+        testing_support::copyDataFolder(VEXALINE_DATA, dir.path / "data");
         damage(dir.path / "data" / name, how, 1997);
         fs::create_directories(dir.path / "bin");
         fs::copy_file(VEXALINE_CAPTURE, dir.path / "bin/vexaline-capture");

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "support/files.h"
 #include "support/xm_fixtures.h"
 
 namespace {
@@ -20,13 +21,7 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testing_support::slurp;
 
 // Runs a program in `dir`; arguments are the test's own, never outside input. The program is
 // run from a copy in dir/bin, so that the data beside the build's own copy is not found as a
@@ -53,12 +48,7 @@ Outcome capture(const fs::path& dir, const std::string& args) { return runIn(dir
 // A scratch folder with a copy of the generated data/, less the files named.
 void copyData(const fs::path& dir, const std::vector<std::string>& without = {})
 {
-    fs::create_directories(dir / "data");
-    for (const auto& entry : fs::directory_iterator(VEXALINE_DATA)) {
-        const std::string name = entry.path().filename().string();
-        if (name[0] == '.' || std::find(without.begin(), without.end(), name) != without.end()) continue;
-        fs::copy_file(entry.path(), dir / "data" / name);
-    }
+    testing_support::copyDataFolder(VEXALINE_DATA, dir / "data", without);
 }
 
 struct Capture : ::testing::Test {

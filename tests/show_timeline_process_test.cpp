@@ -7,6 +7,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "support/files.h"
 #include "support/xm_fixtures.h"
 
 namespace {
@@ -14,13 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ScratchDir;
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testing_support::slurp;
 
 // Runs the capture program from a copy in dir/bin, so that only dir's own data is found.
 int capture(const fs::path& dir, const std::string& args)

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "support/files.h"
 #include "support/xm_fixtures.h"
 
 namespace {
@@ -15,21 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ScratchDir;
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testing_support::slurp;
 
 struct Show : ::testing::Test {
     ScratchDir dir;
     void SetUp() override
     {
-        fs::create_directories(dir.path / "data");
-        for (const auto& entry : fs::directory_iterator(VEXALINE_DATA))
-            if (entry.path().filename().string()[0] != '.') fs::copy_file(entry.path(), dir.path / "data" / entry.path().filename());
+        testing_support::copyDataFolder(VEXALINE_DATA, dir.path / "data");
         fs::create_directories(dir.path / "bin");
         fs::copy_file(VEXALINE_CAPTURE, dir.path / "bin/vexaline-capture");
     }

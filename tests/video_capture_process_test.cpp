@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include "pc/picture.h"
+#include "support/files.h"
 #include "support/xm_fixtures.h"
 
 namespace {
@@ -26,13 +27,7 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string slurp(const fs::path& p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using testing_support::slurp;
 
 // Runs a shell command line of the test's own in `dir`.
 Outcome shell(const fs::path& dir, const std::string& command)

@@ -1,0 +1,28 @@
+#include "files.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace testing_support {
+
+std::string slurp(const std::filesystem::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void copyDataFolder(const std::filesystem::path& from, const std::filesystem::path& to,
+                    const std::vector<std::string>& without)
+{
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] == '.' || std::find(without.begin(), without.end(), name) != without.end()) continue;
+        std::filesystem::copy_file(entry.path(), to / name);
+    }
+}
+
+}  // namespace testing_support
