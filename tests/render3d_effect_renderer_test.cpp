@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render3d/effect_renderer.h"
+#include "support/guarded_frame.h"
 
 namespace {
 
@@ -136,26 +137,7 @@ TEST(WalkTriangle, OutsideTheFrameNothingIsHandedOutAndInsideNothingChanges)
     }
 }
 
-// A frame with a margin on both sides, to see any write beyond it.
-struct GuardedFrame {
-    std::array<uint8_t, 4096> before;
-    display::ScreenBuffer frame;
-    std::array<uint8_t, 4096> after;
-
-    GuardedFrame()
-    {
-        before.fill(0xAA);
-        frame.fill(0);
-        after.fill(0xAA);
-    }
-    bool marginsIntact() const
-    {
-        for (size_t i = 0; i < before.size(); ++i)
-            if (before[i] != 0xAA || after[i] != 0xAA) return false;
-        return true;
-    }
-    uint8_t at(int32_t row, int32_t column) const { return frame[size_t(row * 320 + column)]; }
-};
+using testing_support::GuardedFrame;
 
 // One face; screen positions are set directly (24.8 columns, rows), as a transform leaves them.
 struct OneFace {

@@ -7,6 +7,7 @@
 
 #include "assets/scene_assets.h"
 #include "render3d/scene_rasteriser.h"
+#include "support/guarded_frame.h"
 
 namespace {
 
@@ -14,32 +15,7 @@ using render3d::ClipPolygon;
 using render3d::ClipVertex;
 using render3d::WindowEdge;
 
-struct GuardedFrame {
-    std::array<uint8_t, 1024> before;
-    display::ScreenBuffer frame;
-    std::array<uint8_t, 1024> after;
-
-    GuardedFrame()
-    {
-        before.fill(0xAA);
-        frame.fill(0);
-        after.fill(0xAA);
-    }
-    bool marginsIntact() const
-    {
-        for (size_t i = 0; i < before.size(); ++i)
-            if (before[i] != 0xAA || after[i] != 0xAA) return false;
-        return true;
-    }
-    uint8_t at(int32_t row, int32_t column) const { return frame[size_t(row * 320 + column)]; }
-    std::set<std::pair<int32_t, int32_t>> written() const
-    {
-        std::set<std::pair<int32_t, int32_t>> pixels;
-        for (int32_t i = 0; i < 64000; ++i)
-            if (frame[size_t(i)] != 0) pixels.insert({i / 320, i % 320});
-        return pixels;
-    }
-};
+using testing_support::GuardedFrame;
 
 ClipPolygon polygon(const std::vector<ClipVertex>& corners)
 {
