@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -29,7 +30,8 @@ inline pc::Machine& machine()
 // The input as a file of its own, named for this process so that parallel runs do not meet.
 inline std::string writeInput(const uint8_t* data, size_t size, const char* extension)
 {
-    const std::string path = "/tmp/vexaline-fuzz-" + std::to_string(getpid()) + extension;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("vexaline-fuzz-" + std::to_string(getpid()) + extension)).string();
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
