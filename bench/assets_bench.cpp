@@ -4,6 +4,7 @@
 
 #include "data_folder.h"
 #include "heap_count.h"
+#include "quiet_machine.h"
 
 #include <filesystem>
 
@@ -20,10 +21,7 @@ namespace {
 void sceneAssets(benchmark::State& state)
 {
     if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
-    host::HeadlessHost headless;
-    headless.forwardConsole = false;
-    pc::Machine machine(headless);
-    pc::MachineBinding binding(machine);
+    bench::QuietMachine quiet;
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
         assets::loadSceneAssets("data\\orri.x", "data\\colblob", "data\\spline1.spl");
@@ -36,10 +34,7 @@ BENCHMARK(sceneAssets)->Unit(benchmark::kMillisecond);
 void largestMesh(benchmark::State& state)
 {
     if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
-    host::HeadlessHost headless;
-    headless.forwardConsole = false;
-    pc::Machine machine(headless);
-    pc::MachineBinding binding(machine);
+    bench::QuietMachine quiet;
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
         render3d::Object3D object;

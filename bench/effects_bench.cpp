@@ -5,6 +5,7 @@
 
 #include "data_folder.h"
 #include "heap_count.h"
+#include "quiet_machine.h"
 
 #include <filesystem>
 #include <system_error>
@@ -29,12 +30,7 @@ namespace {
 
 
 // A quiet machine for the loaders, which report failures on its console.
-struct QuietMachine {
-    QuietMachine() { headless.forwardConsole = false; }
-    host::HeadlessHost headless;
-    pc::Machine machine{headless};
-    pc::MachineBinding binding{machine};
-};
+using bench::QuietMachine;
 
 // A frame's processor time in per cent of the display period: time / (iterations * 142.68 us).
 // The library prints it with the seconds suffix of an inverted rate; the number is per cent.

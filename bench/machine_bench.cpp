@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "heap_count.h"
+#include "quiet_machine.h"
 
 #include <cstring>
 
@@ -20,16 +21,13 @@ void retracePacedLoop(benchmark::State& state)
     display::ScreenBuffer frame{};
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
-        host::HeadlessHost headless;
-        headless.forwardConsole = false;
-        pc::Machine machine(headless);
-        pc::MachineBinding binding(machine);
+        bench::QuietMachine quiet;
         display::setVideoMode(0x13);
         for (int i = 0; i < kFrames; ++i) {
             display::waitRetrace();
             display::showScreenBuffer(frame.data());
         }
-        benchmark::DoNotOptimize(machine.now());
+        benchmark::DoNotOptimize(quiet.machine.now());
     }
     // Seconds of processor time per display frame.
     state.counters["per_frame"] =
@@ -40,15 +38,12 @@ BENCHMARK(retracePacedLoop)->Unit(benchmark::kMillisecond);
 // What a trace costs on top: the scanned-out picture as RGB and its hash, per frame.
 void pictureAndHash(benchmark::State& state)
 {
-    host::HeadlessHost headless;
-    headless.forwardConsole = false;
-    pc::Machine machine(headless);
-    pc::MachineBinding binding(machine);
+    bench::QuietMachine quiet;
     display::setVideoMode(0x13);
     pc::Picture picture;
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
-        pc::capturePicture(machine, picture);
+        pc::capturePicture(quiet.machine, picture);
         benchmark::DoNotOptimize(pc::fnv1a64(picture.rgb.data(), picture.rgb.size()));
     }
 }

@@ -5,6 +5,7 @@
 
 #include "data_folder.h"
 #include "heap_count.h"
+#include "quiet_machine.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -31,12 +32,6 @@ pc::MachineConfig unthrottled()
     return config;
 }
 
-struct BoundHeadless {
-    host::HeadlessHost headless;
-    pc::Machine machine{headless, unthrottled()};
-    pc::MachineBinding binding{machine};
-    BoundHeadless() { headless.forwardConsole = false; }
-};
 
 void reportPixels(benchmark::State& state, int64_t pixels)
 {
@@ -61,7 +56,7 @@ const FlightScene flightScenes[] = {
 void splineFlightFrame(benchmark::State& state)
 {
     if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
-    BoundHeadless bound;
+    bench::QuietMachine bound(unthrottled());
     const FlightScene& scene = flightScenes[state.range(0)];
     assets::loadSceneAssets(scene.object, scene.texture, scene.path);
     const assets::SplinePath& path = assets::splinePath;
@@ -94,7 +89,7 @@ BENCHMARK(splineFlightFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 void twinBlobFrame(benchmark::State& state)
 {
     if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
-    BoundHeadless bound;
+    bench::QuietMachine bound(unthrottled());
     render3d::Object3D first, second;
     assets::loadObject(first, "data\\blob.x");
     assets::loadObject(second, "data\\blob.x");
@@ -130,7 +125,7 @@ BENCHMARK(twinBlobFrame)->Unit(benchmark::kMicrosecond);
 void depthTestedObject(benchmark::State& state)
 {
     if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
-    BoundHeadless bound;
+    bench::QuietMachine bound(unthrottled());
     static bool tablesBuilt = false;
     if (!tablesBuilt) {
         effects::buildTunnelTables();

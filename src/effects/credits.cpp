@@ -28,17 +28,6 @@ constexpr int32_t kPictureTop = 40, kPictureLeft = 20;
 constexpr int32_t kSlopeCount = 63360;  // every height pixel but the first and last rows
 constexpr int32_t kFramesPerCredit = 150;
 
-// sin(-0.05) and cos(-0.05) as 32-bit floats, computed on first use.
-const float& rotationSine()
-{
-    static const float s = float(std::sin(-0.05));
-    return s;
-}
-const float& rotationCosine()
-{
-    static const float c = float(std::cos(-0.05));
-    return c;
-}
 }  // namespace
 
 void buildLightTable()
@@ -82,7 +71,7 @@ void buildBumpHeights()
 
 void moveLight()
 {
-    const double s = rotationSine(), c = rotationCosine();
+    const double s = turnSine(), c = turnCosine();
     const double a = lightPointA, b = lightPointB;
     lightPointA = float(a * c + b * s);
     lightPointB = float(b * c - a * s);

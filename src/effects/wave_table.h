@@ -1,6 +1,7 @@
 #pragma once
-// The cosine tracks of the logo's displacement map and of the plasma, and the four-pixel store
-// that every effect pass writes with.
+// The cosine tracks of the logo's displacement map and of the plasma, the turn by which the
+// wormhole's window and the credits' light circle each frame, and the four-pixel store that
+// every effect pass writes with.
 #include <array>
 #include <bit>
 #include <cmath>
@@ -20,6 +21,18 @@ inline void buildWaveTrack(WaveTable& table, int track, double frequency, int32_
     for (int i = 0; i < 1000; ++i)
         table[size_t(i)][size_t(track)] =
             static_cast<int16_t>(static_cast<int32_t>(std::cos(i * 6.2831854 * frequency) * 32 * 256 + offset));
+}
+
+// sin(-0.05) and cos(-0.05) as 32-bit floats, computed on first use: a turn of -0.05 radians.
+inline const float& turnSine()
+{
+    static const float s = float(std::sin(-0.05));
+    return s;
+}
+inline const float& turnCosine()
+{
+    static const float c = float(std::cos(-0.05));
+    return c;
 }
 
 static_assert(std::endian::native == std::endian::little, "pixel words are stored lowest address first");

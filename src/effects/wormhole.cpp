@@ -21,22 +21,7 @@ int32_t windowOffset = 0;
 std::unique_ptr<render3d::Object3D> tunnelObject;
 std::unique_ptr<int32_t[]> tunnelFaceOrder;
 
-namespace {
-
 static_assert(tunnelWidth == render3d::tunnelTableWidth && tunnelHeight == render3d::tunnelTableHeight);
-
-const float& rotationSine()
-{
-    static const float s = float(std::sin(-0.05));
-    return s;
-}
-const float& rotationCosine()
-{
-    static const float c = float(std::cos(-0.05));
-    return c;
-}
-
-}  // namespace
 
 void buildTunnelTables()
 {
@@ -67,7 +52,7 @@ void buildTunnelTables()
 
 void moveTunnelWindow()
 {
-    const double s = rotationSine(), c = rotationCosine();
+    const double s = turnSine(), c = turnCosine();
     const double x = windowPointX, y = windowPointY;
     windowPointX = float(x * c - y * s);
     windowPointY = float(y * c + x * s);
