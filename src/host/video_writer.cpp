@@ -169,21 +169,6 @@ struct PlaneMap {
 
 }  // namespace
 
-FrameLayout layoutFrame(int w, int h)
-{
-    FrameLayout l;
-    l.border = std::max(2, h / 40);
-    l.width = std::max(1, w - 2 * l.border);
-    l.height = std::max(1, h - 2 * l.border);
-    if (l.width * 3 > l.height * 4)
-        l.width = std::max(1, l.height * 4 / 3);
-    else
-        l.height = std::max(1, l.width * 3 / 4);
-    l.x = (w - l.width) / 2;
-    l.y = (h - l.height) / 2;
-    return l;
-}
-
 struct VideoWriter::State {
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;

@@ -6,17 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "frame_layout.h"
 #include "pc/picture.h"
 
 namespace host {
-
-// Where the display's picture sits in an output frame, in the window's proportions: a 4:3
-// area framed by the overscan colour, h/40 wide on each side, black beyond.
-struct FrameLayout {
-    int border = 0;
-    int x = 0, y = 0, width = 0, height = 0;  // the picture
-};
-FrameLayout layoutFrame(int outputWidth, int outputHeight);
 
 class VideoWriter {
 public:

@@ -11,11 +11,14 @@
 
 #include "pc/keyboard.h"
 #include "pc/machine.h"
+#include "frame_layout.h"
 #include "png_writer.h"
 
 namespace host {
 
 namespace {
+
+SDL_Rect toSdl(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
 // How far virtual time may run ahead of the wall clock: the sound queued for the card.
 constexpr auto kLead = std::chrono::milliseconds(60);
@@ -278,16 +281,11 @@ void WindowHost::saveScreenshot()
 
 void WindowHost::present(const pc::Picture& p)
 {
-    // The picture fills a 4:3 area, as on a monitor, with the overscan colour around it.
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const int border = std::max(2, h / 40);
-    int pw = std::max(1, w - 2 * border), ph = std::max(1, h - 2 * border);
-    if (pw * 3 > ph * 4)
-        pw = std::max(1, ph * 4 / 3);
-    else
-        ph = std::max(1, pw * 3 / 4);
-    const SDL_Rect picture{(w - pw) / 2, (h - ph) / 2, pw, ph};
+    const FrameLayout layout = layoutFrame(w, h);
+    const int pw = layout.width, ph = layout.height;
+    const SDL_Rect picture = toSdl(layout.picture());
 
     // A renderer on the processor scales slowly and converts formats pixel by pixel, so the
     // picture is enlarged here, nearest neighbour, into a texture of the window's size; a GPU
@@ -324,19 +322,13 @@ void WindowHost::present(const pc::Picture& p)
 
     // Every window pixel is drawn exactly once: black bars outside, the border as four strips
     // around the picture, then the picture.
-    const SDL_Rect frame{picture.x - border, picture.y - border, pw + 2 * border, ph + 2 * border};
-    const SDL_Rect bars[4] = {
-        {0, 0, w, frame.y},
-        {0, frame.y + frame.h, w, h - frame.y - frame.h},
-        {0, frame.y, frame.x, frame.h},
-        {frame.x + frame.w, frame.y, w - frame.x - frame.w, frame.h},
-    };
-    const SDL_Rect strips[4] = {
-        {frame.x, frame.y, frame.w, border},
-        {frame.x, picture.y + ph, frame.w, border},
-        {frame.x, picture.y, border, ph},
-        {picture.x + pw, picture.y, border, ph},
-    };
+    SDL_Rect bars[4], strips[4];
+    const auto blackBars = layout.blackBars(w, h);
+    const auto borderStrips = layout.borderStrips();
+    for (size_t i = 0; i < 4; ++i) {
+        bars[i] = toSdl(blackBars[i]);
+        strips[i] = toSdl(borderStrips[i]);
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderFillRects(renderer_, bars, 4);
     SDL_SetRenderDrawColor(renderer_, p.border[0], p.border[1], p.border[2], 255);
