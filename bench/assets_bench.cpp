@@ -20,7 +20,7 @@ namespace {
 
 void sceneAssets(benchmark::State& state)
 {
-    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
+    if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     bench::QuietMachine quiet;
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
@@ -33,7 +33,7 @@ BENCHMARK(sceneAssets)->Unit(benchmark::kMillisecond);
 
 void largestMesh(benchmark::State& state)
 {
-    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
+    if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     bench::QuietMachine quiet;
     bench::CountAllocations allocations(state);
     for (auto _ : state) {

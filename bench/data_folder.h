@@ -1,21 +1,23 @@
 #pragma once
-// The benchmarks that read the show's files run in the folder that holds data/: the working
-// directory, or the build folder this program sits in.
+// The benchmarks that read the show's files take the folder that holds data/ as the machine's
+// drive: the working directory, or the build folder this program sits in.
 #include <filesystem>
 #include <system_error>
 
 namespace bench {
 
-// Makes the folder holding data/ the working directory; false when there is none.
-inline bool enterDataFolder()
+// The folder holding the generated data/, or empty when there is none.
+inline std::filesystem::path dataRoot()
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::exists("data/veriviva.xm", ec)) return true;
+    const fs::path here = fs::current_path(ec);
+    if (!ec && fs::exists(here / "data/veriviva.xm", ec)) return here;
     const fs::path build = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
-    if (ec || !fs::exists(build / "data/veriviva.xm", ec)) return false;
-    fs::current_path(build, ec);
-    return !ec;
+    if (!ec && fs::exists(build / "data/veriviva.xm", ec)) return build;
+    return {};
 }
+
+inline bool haveDataFolder() { return !dataRoot().empty(); }
 
 }  // namespace bench

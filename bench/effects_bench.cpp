@@ -65,7 +65,7 @@ BENCHMARK(logoFrame)->Unit(benchmark::kMicrosecond);
 
 void wormholeFrame(benchmark::State& state)
 {
-    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
+    if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     QuietMachine quiet;
     effects::buildTunnelTables();
     render3d::Object3D object;
@@ -87,7 +87,7 @@ BENCHMARK(wormholeFrame)->Unit(benchmark::kMicrosecond);
 
 void creditsFrame(benchmark::State& state)
 {
-    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
+    if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     QuietMachine quiet;
     effects::bumpBase = std::make_unique<uint8_t[]>(64000);
     effects::bumpHeights = std::make_unique<uint8_t[]>(64000);
@@ -141,7 +141,7 @@ BENCHMARK(plasmaFrame)->Unit(benchmark::kMicrosecond);
 
 void twinBlobsFrame(benchmark::State& state)
 {
-    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
+    if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     QuietMachine quiet;
     render3d::Object3D first, second;
     assets::loadObject(first, "data\\blob.x");
@@ -185,13 +185,14 @@ BENCHMARK(dragonFrame)->Unit(benchmark::kMicrosecond);
 // The whole show, start-up to end text, as fast as the machine allows.
 void wholeShowUnthrottled(benchmark::State& state)
 {
-    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
+    if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
         host::HeadlessHost headless;
         headless.forwardConsole = false;
         pc::MachineConfig config;
         config.unthrottled = true;
+        config.driveRoot = bench::dataRoot();
         pc::Machine machine(headless, config);
         if (host::runShow(machine, "vexaline") != 0) state.SkipWithError("the show failed");
     }

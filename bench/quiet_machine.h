@@ -3,6 +3,7 @@
 // benchmark that builds it.
 #include <utility>
 
+#include "data_folder.h"
 #include "host/headless_host.h"
 #include "pc/bus.h"
 #include "pc/machine.h"
@@ -10,9 +11,14 @@
 namespace bench {
 
 struct QuietMachine {
-    explicit QuietMachine(pc::MachineConfig config = {}) : machine(headless, std::move(config))
+    explicit QuietMachine(pc::MachineConfig config = {}) : machine(headless, withDrive(std::move(config)))
     {
         headless.forwardConsole = false;
+    }
+    static pc::MachineConfig withDrive(pc::MachineConfig config)
+    {
+        if (config.driveRoot.empty()) config.driveRoot = dataRoot();
+        return config;
     }
     host::HeadlessHost headless;
     pc::Machine machine;

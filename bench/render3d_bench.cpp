@@ -55,7 +55,7 @@ const FlightScene flightScenes[] = {
 // One frame of a flight halfway along its path, without the copy to the display.
 void splineFlightFrame(benchmark::State& state)
 {
-    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
+    if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     bench::QuietMachine bound(unthrottled());
     const FlightScene& scene = flightScenes[state.range(0)];
     assets::loadSceneAssets(scene.object, scene.texture, scene.path);
@@ -88,7 +88,7 @@ BENCHMARK(splineFlightFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 // Both blobs turned and drawn through the biased z-buffer, as one frame of the scene.
 void twinBlobFrame(benchmark::State& state)
 {
-    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
+    if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     bench::QuietMachine bound(unthrottled());
     render3d::Object3D first, second;
     assets::loadObject(first, "data\\blob.x");
@@ -124,7 +124,7 @@ BENCHMARK(twinBlobFrame)->Unit(benchmark::kMicrosecond);
 // The wormhole's object over a tunnel frame: turn, sort and depth-tested drawing only.
 void depthTestedObject(benchmark::State& state)
 {
-    if (!bench::enterDataFolder()) return state.SkipWithError("no generated data/ folder");
+    if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     bench::QuietMachine bound(unthrottled());
     static bool tablesBuilt = false;
     if (!tablesBuilt) {

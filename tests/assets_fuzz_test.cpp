@@ -70,7 +70,7 @@ const std::string smallMesh =
 TEST(AssetRobustness, ObjectFilesLoadConsistentlyOrAreRejected)
 {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     std::vector<std::pair<Bytes, int>> seeds = {{bytesOf(smallMesh), 600}};
     if (const auto data = testing_support::generatedDataDir(); !data.empty())
         seeds.emplace_back(testing_support::readBytes(data / "blob.x"), 30);
@@ -100,7 +100,7 @@ TEST(AssetRobustness, ObjectFilesLoadConsistentlyOrAreRejected)
 TEST(AssetRobustness, PalettesPicturesAndTexturesSurviveAnyBytes)
 {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     std::string palette;
     for (int i = 0; i < 256; ++i) palette += std::to_string(i) + " " + std::to_string(i) + " -" + std::to_string(i) + "\n";
     Bytes picture(4096);
@@ -119,7 +119,7 @@ TEST(AssetRobustness, PalettesPicturesAndTexturesSurviveAnyBytes)
 TEST(AssetRobustness, SplinePathsLoadAtMostTwoHundredPointsOrAreRejected)
 {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     std::vector<std::pair<Bytes, int>> seeds = {
         {bytesOf("3;\n1,2,3,4,5,6\n7,8,9,10,11,12\n13,14,15,16,17,18\n"), 400}};
     if (const auto data = testing_support::generatedDataDir(); !data.empty())
@@ -141,7 +141,7 @@ TEST(AssetRobustness, SplinePathsLoadAtMostTwoHundredPointsOrAreRejected)
 TEST(AssetRobustness, SceneAssetsFromBrokenFilesLoadOrEndTheProgram)
 {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     std::mt19937 random(4);
     Bytes texels(65536, 7);
     const std::set<std::string> objectMessages = {"Invalid object!\n", "Only 3-point faces are allowed!\n\n"};

@@ -72,7 +72,7 @@ Xyz normal(const Object3D& o, int i) { return {o.vertices[i].nx, o.vertices[i].n
 TEST(ObjectLoader, ReadsCountsPositionsFacesNormalsAndTheLoadTimeFaceValues)
 {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     dir.write("mesh.x", MeshText{}.text());
     Object3D o;
     const auto run = runReader(b, [&] { assets::loadObject(o, "DATA\\MESH.X"); });
@@ -120,7 +120,7 @@ TEST(ObjectLoader, AnyNonBlankCharacterSeparatesAndAMissingSeparatorShiftsTheRea
         {"  1.0 2.0 3.0;;\n", {1, 0, 0}},
     };
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
         MeshText mesh;
@@ -172,7 +172,7 @@ TEST(ObjectLoader, ToleratedLayouts)
         {"a normal that is not a number leaves the rest at 0", badNormal.text(), 4, 2, 3, {0, 0, 0}},
     };
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("mesh.x", c.text);
@@ -190,7 +190,7 @@ TEST(ObjectLoader, ToleratedLayouts)
 TEST(ObjectLoader, TwoLoadsOfOneFileGiveEqualIndependentObjects)
 {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     dir.write("mesh.x", MeshText{}.text());
     Object3D first, second;
     runReader(b, [&] {
@@ -253,7 +253,7 @@ TEST(AssetFailures, BrokenObjectFilesPrintTheirLineAndExitWithOne)
         {"the file ends inside the normals", text.substr(0, text.find("   0.6;0.8")), "Invalid object!\n"},
     };
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("mesh.x", c.text);

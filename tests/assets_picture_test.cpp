@@ -32,7 +32,7 @@ std::string paletteLines(int lines = 256)
 TEST(RawPicture, ReadsExactlyTheCountAndAShortFileOnlyAsFarAsItGoes)
 {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     const std::vector<uint8_t> bytes = countingBytes(300);
     dir.write("pic.raw", bytes);
     dir.write("short.raw", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100));
@@ -54,7 +54,7 @@ TEST(RawPicture, ReadsExactlyTheCountAndAShortFileOnlyAsFarAsItGoes)
 TEST(RawPicture, DosNamesMatchWhateverCaseTheFileHas)
 {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     dir.write("Mixed.RAW", std::vector<uint8_t>{1, 2, 3});
     uint8_t destination[3] = {};
     const auto run = runReader(b, [&] { assets::loadRawPicture("DATA\\mixed.raw", destination, 3); });
@@ -81,7 +81,7 @@ TEST(TextPalette, ValuesAreScaledToSixBitsWhateverTheLineLayout)
         {"one number a line, no final line end", oneNumberALine.substr(0, oneNumberALine.size() - 1)},
     };
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("test.pal", c.text);
@@ -121,7 +121,7 @@ TEST(TextPalette, ShiftsWithoutRangeCheckAndRepeatsTheLastTripletWhenNumbersRunO
         {"a file of words gives black", "no numbers here", 255, 0, 0, 0},
     };
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("test.pal", c.text);
@@ -139,7 +139,7 @@ TEST(TextPalette, ShiftsWithoutRangeCheckAndRepeatsTheLastTripletWhenNumbersRunO
 TEST(Texture, ReadsBaseNameDotRawThenDotPal)
 {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     const std::vector<uint8_t> texels = countingBytes(65536);
     dir.write("flare.raw", texels);
     dir.write("flare.pal", paletteLines());
@@ -162,7 +162,7 @@ TEST(Texture, ReadsBaseNameDotRawThenDotPal)
 TEST(AssetFailures, PicturesAndPalettesPrintOneLineWithoutLineEndAndExitWithZero)
 {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     // A folder where a file is expected opens, but reading it fails.
     std::filesystem::create_directories(dir.scratch.path / "data" / "folder.raw");
     std::filesystem::create_directories(dir.scratch.path / "data" / "folder.pal");

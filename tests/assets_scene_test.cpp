@@ -64,7 +64,7 @@ TEST(SplinePath, ReadsSixChannelsPerPointAndToleratesWhatItAlwaysDid)
         {"a count without a separator", "0", 0, none, none, none},
     };
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("path.spl", c.text);
@@ -84,7 +84,7 @@ TEST(SplinePath, ReadsSixChannelsPerPointAndToleratesWhatItAlwaysDid)
 TEST(SplinePath, AShorterPathLeavesTheLongerOnesPointsAndTwoHundredFit)
 {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     std::string longest = "200;\n";
     for (int i = 0; i < 200; ++i) {
         for (int v = 0; v < 6; ++v) longest += std::to_string(i * 10 + v) + (v < 5 ? "," : "\n");
@@ -115,7 +115,7 @@ TEST(AssetFailures, SplinePathsThatCannotBeReadExitWithOne)
         {"a negative count", "-1;\n"}, {"more points than fit", "201;\n"},
     };
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("path.spl", c.text);
@@ -140,7 +140,7 @@ const char* const smallMesh =
 TEST(SceneAssets, LoadTwoCopiesTheTextureThePathAndPutThePaletteOnTheDac)
 {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     dir.write("ship.x", smallMesh);
     std::vector<uint8_t> texels(65536);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i % 251);
@@ -173,21 +173,11 @@ TEST(SceneAssets, LoadTwoCopiesTheTextureThePathAndPutThePaletteOnTheDac)
     EXPECT_EQ(assets::sceneTexture.texels[300], texels[300]);
 }
 
-// Works in the folder that holds the generated data/, so the show's own DOS names find it.
-struct InGeneratedData {
-    InGeneratedData() : dataDir(testing_support::generatedDataDir()), previous(std::filesystem::current_path())
-    {
-        if (!dataDir.empty()) std::filesystem::current_path(dataDir.parent_path());
-    }
-    ~InGeneratedData() { std::filesystem::current_path(previous); }
-    std::filesystem::path dataDir, previous;
-};
-
 TEST(GeneratedData, EveryPictureAndPaletteLoadsWithTheCountTheShowReads)
 {
-    InGeneratedData in;
-    ASSERT_FALSE(in.dataDir.empty()) << "no generated data/ folder; build the data target or set VEXALINE_DATA_DIR";
-    BoundMachine b;
+    ASSERT_FALSE(testing_support::generatedDataDir().empty())
+        << "no generated data/ folder; build the data target or set VEXALINE_DATA_DIR";
+    BoundMachine b{testing_support::generatedDataConfig()};
     struct Raw {
         const char* name;
         size_t count;
@@ -226,9 +216,9 @@ TEST(GeneratedData, EveryPictureAndPaletteLoadsWithTheCountTheShowReads)
 
 TEST(GeneratedData, EveryMeshLoadsWithUnitNormalsAndTheFourScenesLoadTheirAssets)
 {
-    InGeneratedData in;
-    ASSERT_FALSE(in.dataDir.empty()) << "no generated data/ folder; build the data target or set VEXALINE_DATA_DIR";
-    BoundMachine b;
+    ASSERT_FALSE(testing_support::generatedDataDir().empty())
+        << "no generated data/ folder; build the data target or set VEXALINE_DATA_DIR";
+    BoundMachine b{testing_support::generatedDataConfig()};
     for (const char* name : {"data\\blob.x", "data\\blob2.x", "data\\spikboll.x", "data\\orri.x", "data\\boll.x"}) {
         SCOPED_TRACE(name);
         render3d::Object3D o;

@@ -20,7 +20,7 @@ using testing_support::BoundMachine;
 
 struct Scene : ::testing::Test {
     AssetsDir dir;
-    BoundMachine b;
+    BoundMachine b{dir.config()};
     std::vector<uint8_t> rawFile(const char* name) { return testing_support::readBytes(dir.scratch.path / "data" / name); }
 
     void SetUp() override

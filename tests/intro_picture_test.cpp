@@ -16,7 +16,7 @@ using testing_support::runReader;
 constexpr int kWidth = 640, kHeight = 480;
 
 struct Program {
-    Program() = default;
+    explicit Program(pc::MachineConfig config = {}) : b(std::move(config)) {}
     ~Program()
     {
         effects::releaseIntroPicture();
@@ -83,7 +83,7 @@ TEST(IntroPicture, IsShownOnPageZeroFromTheNextRetraceAndOutlivesItsBuffers)
     AssetsDir dir;
     const auto rgb = gradient(kHeight);
     dir.write("intropic.raw", rgb);
-    Program p;
+    Program p(dir.config());
     pc::Machine& m = p.b.machine;
     const auto run = runReader(p.b, effects::showIntroPicture);
     ASSERT_FALSE(run.exited) << run.out << run.err;
@@ -109,7 +109,7 @@ TEST(IntroPicture, AShortFileIsShownWithoutAMessage)
     auto rgb = gradient(3);
     rgb.resize(rgb.size() - 3);  // two rows and all but one pixel of the third
     dir.write("intropic.raw", rgb);
-    Program p;
+    Program p(dir.config());
     const auto run = runReader(p.b, effects::showIntroPicture);
     ASSERT_FALSE(run.exited);
     EXPECT_EQ(run.out, "");
@@ -122,7 +122,7 @@ TEST(IntroPicture, AShortFileIsShownWithoutAMessage)
 TEST(IntroPicture, AMissingFileEndsInTextModeWithStatusZero)
 {
     AssetsDir dir;
-    Program p;
+    Program p(dir.config());
     const auto run = runReader(p.b, effects::showIntroPicture);
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0);

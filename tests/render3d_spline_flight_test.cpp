@@ -153,11 +153,8 @@ TEST_P(GeneratedFlights, EveryShownFrameKeepsItsBlackMargin)
     const FlightAssets& scene = GetParam();
     const std::filesystem::path dataDir = testing_support::generatedDataDir();
     ASSERT_FALSE(dataDir.empty()) << "no generated data/ folder; build the data target or set VEXALINE_DATA_DIR";
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dataDir.parent_path());
-
     {
-        BoundMachine b;
+        BoundMachine b{testing_support::generatedDataConfig()};
         display::setVideoMode(0x13);
         int64_t frames = 0, framesDrawn = 0, marginPixels = 0;
         b.host.onFrame = [&](pc::Machine& m, int64_t, pc::Time) {
@@ -181,7 +178,6 @@ TEST_P(GeneratedFlights, EveryShownFrameKeepsItsBlackMargin)
         EXPECT_GE(frames, (points - 4) * 50) << "every frame of the path was shown";
         EXPECT_GT(framesDrawn, frames * 9 / 10) << "the object is in view for most of the flight";
     }
-    std::filesystem::current_path(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(TheShowsFour, GeneratedFlights,

@@ -27,11 +27,9 @@ TEST(WholeShowInProcess, ScenesFollowInOrderForTheirFrameCounts)
 {
     const fs::path data = testing_support::generatedDataDir();
     if (data.empty()) GTEST_SKIP() << "no generated data";
-    testing_support::AssetsDir dir;
-    fs::copy(data, dir.scratch.path / "data", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     host::HeadlessHost headless;
     headless.forwardConsole = false;
-    pc::Machine machine(headless);
+    pc::Machine machine(headless, testing_support::generatedDataConfig());
     struct SceneRun {
         std::string scene;
         size_t frames = 0;

@@ -16,12 +16,14 @@
 #include <string>
 #include <string_view>
 
+#include "drive_root.h"
 #include "frame_list.h"
 #include "headless_host.h"
 #include "pc/machine.h"
 #include "pc/picture.h"
 #include "png_writer.h"
 #include "program.h"
+#include "version.h"
 #include "video_writer.h"
 
 namespace {
@@ -30,7 +32,7 @@ constexpr const char* kProgram = "vexaline-capture";
 
 constexpr const char* kUsage =
     "usage: vexaline-capture [options]\n"
-    "Runs the show without a window, as fast as it can go, from a folder holding data/.\n"
+    "Runs the show without a window, as fast as it can go.\n"
     "\n"
     "  --trace FILE         write one CSV line per display frame:\n"
     "                       frame,time_us,mode,scene,picture_fnv1a64,border\n"
@@ -47,10 +49,12 @@ constexpr const char* kUsage =
     "  --no-sound-device    a machine on which sound detection finds nothing at all, not even\n"
     "                       the offline recorder or the silent device\n"
     "  --help               this text\n"
+    "  --version            the program's version\n"
     "\n"
     "With no output option it runs the whole show and, when it ends with status 0, prints one\n"
     "summary line on standard error.\n"
-    "The exit status is the show's.\n";
+    "The exit status is the show's.\n"
+    "\n";
 
 // FNV-1a, 64 bits, of up to kTraceBatch pictures at once: the values pc::fnv1a64 gives.
 constexpr size_t kTraceBatch = 4;
@@ -220,6 +224,10 @@ int main(int argc, char** argv)
         };
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
+            std::fputs(host::dataFolderHelp().c_str(), stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("%s %s\n", kProgram, host::kVersion);
             return 0;
         } else if (arg == "--trace") {
             if (!value(tracePath)) return fail("--trace needs a file name");
@@ -273,6 +281,11 @@ int main(int argc, char** argv)
         if (std::sscanf(sizeText.c_str(), "%dx%d%c", &videoWidth, &videoHeight, &extra) != 2)
             return fail("--size: '" + sizeText + "' is not a size such as 1440x1080");
     }
+
+    std::string why;
+    const auto root = host::findDriveRoot(why);
+    if (!root) return fail(why);
+    config.driveRoot = *root;
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
     if (!tracePath.empty()) {

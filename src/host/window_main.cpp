@@ -1,19 +1,50 @@
-// vexaline: the show in a window with sound. Started from a folder holding data/.
+// vexaline: the show in a window with sound.
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "drive_root.h"
 #include "pc/machine.h"
 #include "program.h"
+#include "version.h"
 #include "window_host.h"
 
-int main(int argc, char**)
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vexaline [--help | --version]\n"
+    "Plays the show in a window with sound. Alt+Enter or F11 toggles full screen, F12 saves the\n"
+    "picture as vexaline-NNNN.png in the working folder, other keys go to the show; closing the\n"
+    "window ends it. vexaline-capture runs the show without a display.\n"
+    "\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        std::fputs(host::dataFolderHelp().c_str(), stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vexaline %s\n", host::kVersion);
+        return 0;
+    }
     if (argc > 1) {
-        std::fprintf(stderr, "vexaline takes no arguments; vexaline-capture --help lists the recording options\n");
+        std::fprintf(stderr, "vexaline: unknown argument '%s'; it takes only --help or --version\n", argv[1]);
         return 2;
     }
+    pc::MachineConfig config;
+    std::string why;
+    const auto root = host::findDriveRoot(why);
+    if (!root) {
+        std::fprintf(stderr, "vexaline: %s\n", why.c_str());
+        return 2;
+    }
+    config.driveRoot = *root;
     SDL_SetMainReady();
     host::WindowHost window;
     std::string error;
@@ -23,7 +54,6 @@ int main(int argc, char**)
         return 1;
     }
     host::SdlSoundCard card;
-    pc::MachineConfig config;
     if (card.isOpen()) config.soundCards = {&card};
     config.textFont = host::loadConsoleFont();
     pc::Machine machine(window, config);

@@ -6,6 +6,9 @@
 #include <system_error>
 #include <vector>
 
+#include "bus.h"
+#include "machine.h"
+
 namespace pc {
 
 namespace fs = std::filesystem;
@@ -40,16 +43,9 @@ std::optional<fs::path> resolveUnder(fs::path base, const std::vector<std::strin
     return base;
 }
 
-fs::path executableDirectory()
-{
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe.parent_path();
-}
-
 }  // namespace
 
-std::optional<fs::path> resolveDosPath(std::string_view dosName)
+std::optional<fs::path> resolveDosPath(const fs::path& root, std::string_view dosName)
 {
     std::string name(dosName);
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -63,10 +59,13 @@ std::optional<fs::path> resolveDosPath(std::string_view dosName)
     }
     if (parts.empty()) return std::nullopt;
     if (!name.empty() && name[0] == '/') return resolveUnder("/", parts);
-    if (auto found = resolveUnder(fs::current_path(), parts)) return found;
-    const fs::path exeDir = executableDirectory();
-    if (!exeDir.empty()) return resolveUnder(exeDir, parts);
-    return std::nullopt;
+    if (root.empty()) return std::nullopt;
+    return resolveUnder(root, parts);
+}
+
+std::optional<fs::path> resolveDosPath(std::string_view dosName)
+{
+    return resolveDosPath(machine().config().driveRoot, dosName);
 }
 
 }  // namespace pc

@@ -15,6 +15,7 @@
 // Interrupt handlers (the system timer, sound events) run when a call moves the clock past
 // their instant, before that call returns; calls they make never move the clock.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@
 namespace pc {
 
 struct MachineConfig {
+    // The host folder that is the drive's root: "data\blob.x" is driveRoot/data/blob.x. The
+    // host chooses it once, at start; empty: the drive holds no files.
+    std::filesystem::path driveRoot;
     bool unthrottled = false;
     // A multitasking host that takes the processor away at random moments (a DOS box): the
     // display's period can then not be measured. Deterministic: the same lapses every run.

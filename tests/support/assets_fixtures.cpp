@@ -11,16 +11,13 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
-AssetsDir::AssetsDir() : previous(fs::current_path())
-{
-    fs::create_directories(scratch.path / "data");
-    fs::current_path(scratch.path);
-}
+AssetsDir::AssetsDir() { fs::create_directories(scratch.path / "data"); }
 
-AssetsDir::~AssetsDir()
+pc::MachineConfig AssetsDir::config() const
 {
-    std::error_code ec;
-    fs::current_path(previous, ec);
+    pc::MachineConfig config;
+    config.driveRoot = scratch.path;
+    return config;
 }
 
 fs::path AssetsDir::write(std::string_view name, std::string_view content) const
@@ -49,6 +46,14 @@ fs::path generatedDataDir()
     for (const fs::path& dir : candidates)
         if (fs::exists(dir / "veriviva.xm", ec)) return fs::absolute(dir, ec);
     return {};
+}
+
+pc::MachineConfig generatedDataConfig()
+{
+    pc::MachineConfig config;
+    const fs::path data = generatedDataDir();
+    if (!data.empty()) config.driveRoot = data.parent_path();
+    return config;
 }
 
 std::vector<uint8_t> readBytes(const fs::path& path)

@@ -1,7 +1,7 @@
 #pragma once
-// Helpers for the asset reader tests: small files in a scratch folder that becomes the working
-// directory (so the readers' DOS names find them), the generated data/ folder, and a way to run
-// a reader that may end the program.
+// Helpers for the asset reader tests: small files in a scratch folder that a machine takes as
+// its drive's root (so the readers' DOS names find them), the generated data/ folder, and a way
+// to run a reader that may end the program.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,28 +9,28 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/machine.h"
 #include "support/xm_fixtures.h"
 
 namespace testing_support {
 
-// A scratch folder with a data/ folder inside, made the working directory for the object's
-// lifetime.
+// A scratch folder with a data/ folder inside.
 struct AssetsDir {
     AssetsDir();
-    ~AssetsDir();
-    AssetsDir(const AssetsDir&) = delete;
-    AssetsDir& operator=(const AssetsDir&) = delete;
+    // A machine whose drive is this folder.
+    pc::MachineConfig config() const;
     // Writes `content` to data/<name> (a host name, slashes only).
     std::filesystem::path write(std::string_view name, std::string_view content) const;
     std::filesystem::path write(std::string_view name, const std::vector<uint8_t>& content) const;
 
     ScratchDir scratch;
-    std::filesystem::path previous;
 };
 
 // The generator's data/ folder: $VEXALINE_DATA_DIR, the working directory's data/, or the
 // build folder's data/ beside the test program's folder. Empty when none holds the music.
 std::filesystem::path generatedDataDir();
+// A machine whose drive holds the generator's data/ (no files when there is none).
+pc::MachineConfig generatedDataConfig();
 
 std::vector<uint8_t> readBytes(const std::filesystem::path& path);
 

@@ -1,0 +1,70 @@
+#include "drive_root.h"
+
+#include <cerrno>
+#include <system_error>
+
+#ifndef VEXALINE_INSTALLED_ROOT
+#define VEXALINE_INSTALLED_ROOT "../share/games/vexaline"
+#endif
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+const char* const kInstalledDriveRoot = VEXALINE_INSTALLED_ROOT;
+
+namespace {
+
+bool holdsData(const fs::path& root)
+{
+    std::error_code ec;
+    return !root.empty() && fs::is_directory(root / "data", ec);
+}
+
+fs::path programDirectory()
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+fs::path installedRoot(const fs::path& programDirectory)
+{
+    if (programDirectory.empty()) return {};
+    return (programDirectory / kInstalledDriveRoot).lexically_normal();
+}
+
+}  // namespace
+
+fs::path chooseDriveRoot(const fs::path& workingDirectory, const fs::path& programDirectory)
+{
+    for (const fs::path& root : {workingDirectory, programDirectory, installedRoot(programDirectory)})
+        if (holdsData(root)) return root;
+    return workingDirectory;
+}
+
+std::optional<fs::path> findDriveRoot(std::string& why)
+{
+    std::error_code ec;
+    const fs::path working = fs::current_path(ec);
+    if (ec) {
+        why = ec.value() == ENOENT ? "the working folder no longer exists; start the program from one that does"
+                                   : "cannot tell the working folder: " + ec.message();
+        return std::nullopt;
+    }
+    return chooseDriveRoot(working, programDirectory());
+}
+
+std::string dataFolderHelp()
+{
+    const fs::path program = programDirectory();
+    return "The show reads every file from one data/ folder, the first that exists of:\n"
+           "  1. data/ in the working directory\n"
+           "  2. " +
+           (program / "data").string() +
+           " (beside the program)\n"
+           "  3. " +
+           (installedRoot(program) / "data").string() + " (the installed data)\n";
+}
+
+}  // namespace host

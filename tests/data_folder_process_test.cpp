@@ -1,0 +1,91 @@
+// The programs as a user starts them from some folder: which data/ they read, a working folder
+// that has gone, and what --help and --version say.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include "host/version.h"
+#include "support/files.h"
+#include "support/xm_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ScratchDir;
+using testing_support::slurp;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the build's own program (beside its data/) in `dir` after `before`; arguments are the
+// test's own.
+Outcome run(const fs::path& dir, const std::string& program, const std::string& args, const std::string& before = "")
+{
+    const std::string command = "cd '" + dir.string() + "' && " + before + " '" + program + "' " + args + " >'" +
+                                (dir / "stdout.txt").string() + "' 2>'" + (dir / "stderr.txt").string() +
+                                "' </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(dir / "stdout.txt");
+    r.err = slurp(dir / "stderr.txt");
+    return r;
+}
+
+TEST(DataFolder, EveryFileComesFromTheOneFolderChosenAtStart)
+{
+    const std::string quick = "--unthrottled --key-at 1 --frames-max 2000";
+    // A user's folder that lacks the logo is not completed from the build's own data/.
+    ScratchDir user;
+    testing_support::copyDataFolder(VEXALINE_DATA, user.path / "data", {"vexaline.raw"});
+    const Outcome lacking = run(user.path, VEXALINE_CAPTURE, quick);
+    EXPECT_EQ(lacking.status, 0);
+    EXPECT_TRUE(lacking.out.ends_with("Loading music\nError opening raw data data\\vexaline.raw!")) << lacking.out;
+
+    // No data/ here (or only a file of that name): the data beside the program plays.
+    ScratchDir elsewhere;
+    const Outcome beside = run(elsewhere.path, VEXALINE_CAPTURE, quick);
+    EXPECT_EQ(beside.status, 0) << beside.out << beside.err;
+    testing_support::writeFile(elsewhere.path / "data", {'x'});
+    EXPECT_EQ(run(elsewhere.path, VEXALINE_CAPTURE, quick).out, beside.out);
+}
+
+TEST(DataFolder, AWorkingFolderThatIsGoneIsSaidInOneLine)
+{
+    ScratchDir scratch;
+    fs::create_directories(scratch.path / "gone");
+    for (const char* program : {VEXALINE_CAPTURE, VEXALINE_WINDOW}) {
+        SCOPED_TRACE(program);
+        const Outcome r = run(scratch.path, program, "", "cd gone && rmdir ../gone &&");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.ends_with(": the working folder no longer exists; start the program from one that does\n"))
+            << r.err;
+        fs::create_directories(scratch.path / "gone");
+    }
+}
+
+TEST(DataFolder, HelpSaysWhereDataIsLookedForAndVersionSaysTheVersion)
+{
+    ScratchDir scratch;
+    for (const auto& [program, name] :
+         {std::pair{VEXALINE_CAPTURE, "vexaline-capture"}, {VEXALINE_WINDOW, "vexaline"}}) {
+        SCOPED_TRACE(name);
+        const Outcome help = run(scratch.path, program, "--help");
+        EXPECT_EQ(help.status, 0);
+        const size_t working = help.out.find("1. data/ in the working directory\n");
+        const size_t beside =
+            help.out.find("2. " + (fs::path(program).parent_path() / "data").string() + " (beside the program)\n");
+        const size_t installed = help.out.find(" (the installed data)\n");
+        EXPECT_LT(working, beside) << help.out;
+        EXPECT_LT(beside, installed) << help.out;
+        EXPECT_NE(installed, std::string::npos) << help.out;
+        const Outcome version = run(scratch.path, program, "--version");
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, std::string(name) + " " + host::kVersion + "\n");
+    }
+}
+
+}  // namespace
