@@ -8,10 +8,10 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "support/files.h"
-#include "support/xm_fixtures.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -85,17 +85,14 @@ TEST_P(BadData, EndsWithItsOneLineOrPlaysOn)
         ScratchDir dir;
         testing_support::copyDataFolder(VEXALINE_DATA, dir.path / "data");
         damage(dir.path / "data" / name, how, 1997);
-        fs::create_directories(dir.path / "bin");
-        fs::copy_file(VEXALINE_CAPTURE, dir.path / "bin/vexaline-capture");
         // A pending key keeps the run short: the flights and the logo show one frame each, the
         // other scenes, which load the rest of the files, run in full.
-        const std::string command = "cd '" + dir.path.string() +
-                                    "' && timeout 300 bin/vexaline-capture --unthrottled --key-at 1 >out.txt 2>err.txt </dev/null";
-        const int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
-        const int status = WEXITSTATUS(raw);
-        ASSERT_NE(status, 124) << "did not end within 300 s";
-        const std::string out = slurp(dir.path / "out.txt"), err = slurp(dir.path / "err.txt");
+        const testing_support::Outcome r =
+            testing_support::runProgram(dir.path, VEXALINE_CAPTURE, "--unthrottled --key-at 1");
+        ASSERT_EQ(r.signal, 0) << "ended by a signal";
+        ASSERT_FALSE(r.timedOut);
+        const int status = r.status;
+        const std::string &out = r.out, &err = r.err;
         EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
         EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
         const std::string seen = outcome(status, out, err);

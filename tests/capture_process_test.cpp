@@ -6,44 +6,20 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "support/files.h"
-#include "support/xm_fixtures.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Outcome;
+using testing_support::runProgram;
 using testing_support::ScratchDir;
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
 using testing_support::slurp;
 
-// Runs a program in `dir`; arguments are the test's own, never outside input. The program is
-// run from a copy in dir/bin, so that the data beside the build's own copy is not found as a
-// fallback.
-Outcome runIn(const fs::path& dir, const fs::path& original, const std::string& prefix, const std::string& args)
-{
-    const fs::path program = dir / "bin" / original.filename();
-    if (!fs::exists(program)) {
-        fs::create_directories(program.parent_path());
-        fs::copy_file(original, program);
-    }
-    const std::string command = "cd '" + dir.string() + "' && " + prefix + " '" + program.string() + "' " + args +
-                                " >stdout.txt 2>stderr.txt </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir / "stdout.txt");
-    r.err = slurp(dir / "stderr.txt");
-    return r;
-}
-
-Outcome capture(const fs::path& dir, const std::string& args) { return runIn(dir, VEXALINE_CAPTURE, "", args); }
+Outcome capture(const fs::path& dir, const std::string& args) { return runProgram(dir, VEXALINE_CAPTURE, args); }
 
 // A scratch folder with a copy of the generated data/, less the files named.
 void copyData(const fs::path& dir, const std::vector<std::string>& without = {})
@@ -182,23 +158,21 @@ TEST_F(Capture, TheWindowProgramPlaysUnderAVirtualDisplayAndRefusesWithoutOne)
     // The show plays for a few seconds; then the end of the session (as when the window is
     // closed) ends it cleanly. The X and D-Bus libraries under SDL keep allocations to the end;
     // a leak check there would report theirs, not ours (the capture program's runs check ours).
-    const Outcome shown = runIn(dir.path, VEXALINE_WINDOW,
+    const Outcome shown = runProgram(dir.path, VEXALINE_WINDOW, "",
                                 "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' "
-                                "timeout -s TERM --preserve-status 5",
-                                "");
+                                "timeout -s TERM --preserve-status 5");
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.out.rfind("Using SDL audio output (dummy)\n", 0), 0u) << shown.out;
     EXPECT_NE(shown.out.find("Loading music\n"), std::string::npos) << shown.out;
 
     // No sound output at all: the silent device, and the show goes on.
-    const Outcome silent = runIn(dir.path, VEXALINE_WINDOW,
+    const Outcome silent = runProgram(dir.path, VEXALINE_WINDOW, "",
                                  "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=none xvfb-run -a -s '-screen 0 1024x768x24' "
-                                 "timeout -s TERM --preserve-status 3",
-                                 "");
+                                 "timeout -s TERM --preserve-status 3");
     EXPECT_EQ(silent.status, 0) << silent.err;
     EXPECT_EQ(silent.out.rfind("Using Silent device (no sound output)\n", 0), 0u) << silent.out;
 
-    const Outcome refused = runIn(dir.path, VEXALINE_WINDOW, "env -u DISPLAY -u WAYLAND_DISPLAY", "");
+    const Outcome refused = runProgram(dir.path, VEXALINE_WINDOW, "", "env -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;

@@ -11,7 +11,7 @@
 #include "effects/wormhole.h"
 #include "pc/machine.h"
 #include "show/show.h"
-#include "support/xm_fixtures.h"
+#include "support/bound_machine.h"
 
 namespace {
 

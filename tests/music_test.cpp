@@ -6,6 +6,9 @@
 
 #include "music/midas.h"
 #include "music/xm_scan.h"
+#include "support/bound_machine.h"
+#include "support/files.h"
+#include "support/scratch_dir.h"
 #include "support/xm_fixtures.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "display/vga.h"
-#include "support/xm_fixtures.h"
+#include "support/bound_machine.h"
 
 namespace {
 

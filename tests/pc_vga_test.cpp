@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/picture.h"
-#include "support/xm_fixtures.h"
+#include "support/bound_machine.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "pc/machine.h"
 #include "render3d/spline_flight.h"
 #include "support/assets_fixtures.h"
-#include "support/xm_fixtures.h"
+#include "support/bound_machine.h"
 
 namespace {
 

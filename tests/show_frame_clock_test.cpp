@@ -4,7 +4,7 @@
 
 #include "display/vga.h"
 #include "show/show.h"
-#include "support/xm_fixtures.h"
+#include "support/bound_machine.h"
 
 namespace {
 

@@ -2,35 +2,18 @@
 // built: which scene each display frame of the trace belongs to, in what order, for how long.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "support/files.h"
-#include "support/xm_fixtures.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ScratchDir;
-
 using testing_support::slurp;
-
-// Runs the capture program from a copy in dir/bin, so that only dir's own data is found.
-int capture(const fs::path& dir, const std::string& args)
-{
-    const fs::path original = VEXALINE_CAPTURE;
-    const fs::path program = dir / "bin" / original.filename();
-    if (!fs::exists(program)) {
-        fs::create_directories(program.parent_path());
-        fs::copy_file(original, program);
-    }
-    const std::string command =
-        "cd '" + dir.string() + "' && '" + program.string() + "' " + args + " >stdout.txt 2>stderr.txt </dev/null";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
 
 struct Frame {
     std::string mode, scene, hash;
@@ -62,11 +45,14 @@ std::vector<SceneRun> scenesOf(const std::string& trace)
 
 struct WholeShow : ::testing::Test {
     ScratchDir dir;
+    std::string out;  // of the last run
     void SetUp() override { fs::copy(fs::path(VEXALINE_DATA), dir.path / "data", fs::copy_options::recursive); }
 
     std::vector<SceneRun> play(const std::string& args)
     {
-        EXPECT_EQ(capture(dir.path, args + " --trace trace.csv"), 0) << slurp(dir.path / "stderr.txt");
+        const testing_support::Outcome r = testing_support::runProgram(dir.path, VEXALINE_CAPTURE, args + " --trace trace.csv");
+        EXPECT_EQ(r.status, 0) << r.err;
+        out = r.out;
         std::vector<SceneRun> runs = scenesOf(slurp(dir.path / "trace.csv"));
         // Frames before the first scene (start-up) and after the last (shut-down) are no scene's.
         while (!runs.empty() && runs.front().scene.empty()) runs.erase(runs.begin());
@@ -108,7 +94,7 @@ TEST_F(WholeShow, AKeyDuringTheTableBuildCutsOnlyTheLogoAndTheFlights)
     };
     EXPECT_EQ(lengthsAfterIntro(runs, intro), expected);
     EXPECT_LT(intro, 100u) << "the key cuts the table build short";
-    EXPECT_NE(slurp(dir.path / "stdout.txt").find("Thank you for watching"), std::string::npos);
+    EXPECT_NE(out.find("Thank you for watching"), std::string::npos);
     const SceneRun* logo = find(runs, "logo");
     const SceneRun* dragon = find(runs, "dragon");
     ASSERT_TRUE(logo && dragon);

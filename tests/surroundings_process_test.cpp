@@ -3,37 +3,30 @@
 // clean exit, no end text and no sanitizer report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/wait.h>
+#include <thread>
 
 #include "support/files.h"
-#include "support/xm_fixtures.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Outcome;
 using testing_support::ScratchDir;
-
 using testing_support::slurp;
 
 struct Show : ::testing::Test {
     ScratchDir dir;
-    void SetUp() override
-    {
-        testing_support::copyDataFolder(VEXALINE_DATA, dir.path / "data");
-        fs::create_directories(dir.path / "bin");
-        fs::copy_file(VEXALINE_CAPTURE, dir.path / "bin/vexaline-capture");
-    }
+    void SetUp() override { testing_support::copyDataFolder(VEXALINE_DATA, dir.path / "data"); }
     // The test's own arguments only.
-    int run(const std::string& args)
-    {
-        const std::string command = "cd '" + dir.path.string() + "' && bin/vexaline-capture " + args +
-                                    " >out.txt 2>err.txt </dev/null";
-        const int raw = std::system(command.c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
+    Outcome run(const std::string& args) { return testing_support::runProgram(dir.path, VEXALINE_CAPTURE, args); }
 };
 
 std::vector<std::string> lines(const std::string& text)
@@ -59,8 +52,8 @@ TEST_F(Show, EveryRunTracesTheSameFrames)
 {
     for (const char* setting : {"", "--unthrottled "}) {
         SCOPED_TRACE(setting);
-        ASSERT_EQ(run(std::string(setting) + "--trace a.csv"), 0);
-        ASSERT_EQ(run(std::string(setting) + "--trace b.csv"), 0);
+        ASSERT_EQ(run(std::string(setting) + "--trace a.csv").status, 0);
+        ASSERT_EQ(run(std::string(setting) + "--trace b.csv").status, 0);
         const std::string a = slurp(dir.path / "a.csv");
         EXPECT_GT(lines(a).size(), 3000u);
         EXPECT_EQ(firstDifference(a, slurp(dir.path / "b.csv")), "");
@@ -69,7 +62,7 @@ TEST_F(Show, EveryRunTracesTheSameFrames)
 
 TEST_F(Show, EndingInTheMiddleOfAnySceneIsClean)
 {
-    ASSERT_EQ(run("--trace whole.csv"), 0);
+    ASSERT_EQ(run("--trace whole.csv").status, 0);
     // The middle display frame of each scene.
     std::map<std::string, std::pair<int64_t, int64_t>> scenes;
     for (const std::string& line : lines(slurp(dir.path / "whole.csv"))) {
@@ -86,8 +79,9 @@ TEST_F(Show, EndingInTheMiddleOfAnySceneIsClean)
     ASSERT_EQ(scenes.size(), 11u);
     for (const auto& [scene, span] : scenes) {
         SCOPED_TRACE(scene);
-        EXPECT_EQ(run("--frames-max " + std::to_string((span.first + span.second) / 2)), 0);
-        const std::string out = slurp(dir.path / "out.txt"), err = slurp(dir.path / "err.txt");
+        const Outcome r = run("--frames-max " + std::to_string((span.first + span.second) / 2));
+        EXPECT_EQ(r.status, 0);
+        const std::string &out = r.out, &err = r.err;
         EXPECT_EQ(out.substr(out.size() - 14), "Loading music\n") << "no end text after an early end";
         EXPECT_EQ(err.rfind("DOS MEM: 2000:0000\n", 0), 0u) << err;
         EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
@@ -97,17 +91,19 @@ TEST_F(Show, EndingInTheMiddleOfAnySceneIsClean)
 
 TEST_F(Show, ASignalEndsTheRunAtTheNextFrameWithItsStatus)
 {
-    for (const auto& [signal, status] : {std::pair<const char*, int>{"INT", 130}, {"TERM", 143}}) {
+    for (const auto& [signal, status] : {std::pair<int, int>{SIGINT, 130}, {SIGTERM, 143}}) {
         SCOPED_TRACE(signal);
-        // The show lasts far longer than the two seconds it is given.
-        const std::string command = "cd '" + dir.path.string() +
-                                    "' && { bin/vexaline-capture --trace t.csv >out.txt 2>err.txt </dev/null & pid=$!; "
-                                    "sleep 2; kill -" + signal + " $pid; wait $pid; }";
-        const int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WEXITSTATUS(raw), status);
-        const std::string err = slurp(dir.path / "err.txt");
-        EXPECT_NE(err.find("stopped by a signal at display frame"), std::string::npos) << err;
+        // Once the trace is under way, long before the show's end.
+        fs::remove(dir.path / "t.csv");
+        testing_support::Process show(
+            dir.path, "exec " + testing_support::programCopy(dir.path, VEXALINE_CAPTURE) + " --trace t.csv");
+        const auto until = std::chrono::steady_clock::now() + testing_support::kRunBound;
+        while (lines(slurp(dir.path / "t.csv")).size() < 100 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        show.signal(signal);
+        const Outcome r = show.wait();
+        EXPECT_EQ(r.status, status);
+        EXPECT_NE(r.err.find("stopped by a signal at display frame"), std::string::npos) << r.err;
         const auto trace = lines(slurp(dir.path / "t.csv"));
         ASSERT_GT(trace.size(), 2u);
         EXPECT_EQ(std::count(trace.back().begin(), trace.back().end(), ','), 5) << "the last line is whole";

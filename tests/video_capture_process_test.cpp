@@ -9,38 +9,21 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "pc/picture.h"
 #include "support/files.h"
-#include "support/xm_fixtures.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::Outcome;
+using testing_support::runShell;
 using testing_support::ScratchDir;
-
-constexpr double kFrameSeconds = 359200.0 / 25175000.0;
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
 using testing_support::slurp;
 
-// Runs a shell command line of the test's own in `dir`.
-Outcome shell(const fs::path& dir, const std::string& command)
-{
-    const std::string line =
-        "cd '" + dir.string() + "' && " + command + " >stdout.txt 2>stderr.txt </dev/null";
-    const int raw = std::system(line.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir / "stdout.txt");
-    r.err = slurp(dir / "stderr.txt");
-    return r;
-}
+constexpr double kFrameSeconds = 359200.0 / 25175000.0;
 
 bool haveFfmpeg() { return std::system("command -v ffprobe >/dev/null 2>&1 && command -v ffmpeg >/dev/null 2>&1") == 0; }
 
@@ -52,11 +35,11 @@ struct VideoCapture : ::testing::Test {
         if (!haveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg (Debian ffmpeg) are missing";
         fs::create_directory_symlink(VEXALINE_DATA, dir.path / "data");
     }
-    Outcome capture(const std::string& args) { return shell(dir.path, "'" + std::string(VEXALINE_CAPTURE) + "' " + args); }
+    Outcome capture(const std::string& args) { return testing_support::runProgram(dir.path, VEXALINE_CAPTURE, args); }
     // key=value lines of ffprobe's flat output for one section of `file`.
     std::map<std::string, std::string> probe(const std::string& file, const std::string& what)
     {
-        const Outcome r = shell(dir.path, "ffprobe -v error " + what + " -of default=noprint_wrappers=1 '" + file + "'");
+        const Outcome r = runShell(dir.path, "ffprobe -v error " + what + " -of default=noprint_wrappers=1 '" + file + "'");
         EXPECT_EQ(r.status, 0) << r.err;
         std::map<std::string, std::string> values;
         std::istringstream lines(r.out);
@@ -69,7 +52,7 @@ struct VideoCapture : ::testing::Test {
     // One picture of a file ffmpeg can read, as 8-bit RGB.
     std::vector<uint8_t> rgbOf(const std::string& input, const std::string& filter = "")
     {
-        const Outcome r = shell(dir.path, "ffmpeg -v error -y -i '" + input + "' " + filter +
+        const Outcome r = runShell(dir.path, "ffmpeg -v error -y -i '" + input + "' " + filter +
                                               " -frames:v 1 -f rawvideo -pix_fmt rgb24 picture.rgb");
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string bytes = slurp(dir.path / "picture.rgb");
@@ -156,7 +139,7 @@ TEST_F(VideoCapture, TheMusicIsOnTheSoundTrack)
     // Long enough for the music to have started, whatever the opening does before it.
     const Outcome r = capture("--video show.mkv --size 160x120 --frames-max 700");
     ASSERT_EQ(r.status, 0) << r.err;
-    const Outcome level = shell(dir.path, "ffmpeg -nostats -i show.mkv -map 0:a -af volumedetect -f null -");
+    const Outcome level = runShell(dir.path, "ffmpeg -nostats -i show.mkv -map 0:a -af volumedetect -f null -");
     const size_t at = level.err.find("max_volume: ");
     ASSERT_NE(at, std::string::npos) << level.err;
     EXPECT_GT(std::stod(level.err.substr(at + 12)), -30.0) << level.err;
@@ -173,7 +156,7 @@ TEST_F(VideoCapture, MatroskaHasAChapterForEachSceneWhereItBegins)
             scenes.emplace_back(trace[i].scene, double(trace[i].frame - 1) * kFrameSeconds);
     ASSERT_GE(scenes.size(), 2u) << "the first 800 frames hold at least two scenes";
 
-    const Outcome chapters = shell(dir.path, "ffprobe -v error -show_entries chapter=start_time,end_time:chapter_tags=title "
+    const Outcome chapters = runShell(dir.path, "ffprobe -v error -show_entries chapter=start_time,end_time:chapter_tags=title "
                                              "-of csv=p=0 show.mkv");
     ASSERT_EQ(chapters.status, 0) << chapters.err;
     std::istringstream lines(chapters.out);
@@ -297,7 +280,7 @@ TEST_F(VideoCapture, TheProgressLineShowsOnlyOnATerminal)
 
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is missing";
     // A terminal that renders slowly enough for the line to be drawn at least once.
-    const Outcome shown = shell(dir.path, "script -qec \"'" + std::string(VEXALINE_CAPTURE) + "' " +
+    const Outcome shown = runShell(dir.path, "script -qec \"'" + std::string(VEXALINE_CAPTURE) + "' " +
                                               "--video slow.mkv --size 1440x1080 --frames-max 400 >/dev/null\" /dev/null");
     EXPECT_EQ(shown.status, 0) << shown.out;
     EXPECT_NE(shown.out.find(" of 400 ("), std::string::npos) << shown.out;
@@ -310,7 +293,7 @@ TEST_F(VideoCapture, F12InTheWindowSavesThePictureAsTheNextNumberedPng)
         GTEST_SKIP() << "xvfb-run (Debian xvfb) or xdotool is missing";
     testing_support::writeFile(dir.path / "vexaline-0001.png", {1, 2, 3});  // an earlier one is kept
     const std::string window = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" + std::string(VEXALINE_WINDOW) + "'";
-    const Outcome r = shell(dir.path, "xvfb-run -a -s '-screen 0 800x600x24' sh -c \"" + window +
+    const Outcome r = runShell(dir.path, "xvfb-run -a -s '-screen 0 800x600x24' sh -c \"" + window +
                                           " & pid=\\$!; sleep 3; xdotool search --sync --name Vexaline windowfocus --sync "
                                           "key F12; sleep 1; kill \\$pid; wait \\$pid\"");
     EXPECT_NE(r.err.find("vexaline: saved vexaline-0002.png ("), std::string::npos) << r.err;

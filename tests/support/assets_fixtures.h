@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "support/xm_fixtures.h"
+#include "support/bound_machine.h"
+#include "support/scratch_dir.h"
 
 namespace testing_support {
 

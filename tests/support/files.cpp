@@ -6,6 +6,12 @@
 
 namespace testing_support {
 
+void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
 std::string slurp(const std::filesystem::path& path)
 {
     std::ifstream f(path, std::ios::binary);

@@ -1,10 +1,13 @@
 #pragma once
 // Files for the tests that run the real programs in scratch folders.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace testing_support {
+
+void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 // A whole file as bytes; empty when it cannot be read.
 std::string slurp(const std::filesystem::path& path);

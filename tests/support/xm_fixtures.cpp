@@ -1,10 +1,5 @@
 #include "xm_fixtures.h"
 
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <random>
-
 namespace testing_support {
 
 xm::Module smallModule(int rows, const std::vector<SyncAt>& syncs)
@@ -30,32 +25,6 @@ xm::Module smallModule(int rows, const std::vector<SyncAt>& syncs)
     ins.samples = {s};
     m.instruments = {ins};
     return m;
-}
-
-void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-BoundMachine::BoundMachine(pc::MachineConfig config) : machine(host, std::move(config)), binding(machine)
-{
-    host.forwardConsole = false;
-}
-
-ScratchDir::ScratchDir()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::random_device rd;
-    path = std::filesystem::temp_directory_path() /
-           ("vexaline-" + std::string(info ? info->name() : "test") + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(path);
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
 }
 
 }  // namespace testing_support

@@ -1,12 +1,8 @@
 #pragma once
-// Small XM modules for tests, and a machine to run things on.
+// Small XM modules for tests.
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
-#include "host/headless_host.h"
-#include "pc/bus.h"
-#include "pc/machine.h"
 #include "xm_writer.h"
 
 namespace testing_support {
@@ -18,22 +14,5 @@ struct SyncAt {
     uint8_t param;
 };
 xm::Module smallModule(int rows, const std::vector<SyncAt>& syncs);
-
-void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
-
-// A fresh machine on a silent headless host, bound for the object's lifetime.
-struct BoundMachine {
-    explicit BoundMachine(pc::MachineConfig config = {});
-    host::HeadlessHost host;
-    pc::Machine machine;
-    pc::MachineBinding binding;
-};
-
-// A scratch folder, removed at the end.
-struct ScratchDir {
-    ScratchDir();
-    ~ScratchDir();
-    std::filesystem::path path;
-};
 
 }  // namespace testing_support
