@@ -2,11 +2,10 @@
 // that has gone, and what --help and --version say.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include "host/version.h"
 #include "support/files.h"
-#include "support/xm_fixtures.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -14,24 +13,13 @@ namespace fs = std::filesystem;
 using testing_support::ScratchDir;
 using testing_support::slurp;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using testing_support::Outcome;
 
 // Runs the build's own program (beside its data/) in `dir` after `before`; arguments are the
 // test's own.
 Outcome run(const fs::path& dir, const std::string& program, const std::string& args, const std::string& before = "")
 {
-    const std::string command = "cd '" + dir.string() + "' && " + before + " '" + program + "' " + args + " >'" +
-                                (dir / "stdout.txt").string() + "' 2>'" + (dir / "stderr.txt").string() +
-                                "' </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(dir / "stdout.txt");
-    r.err = slurp(dir / "stderr.txt");
-    return r;
+    return testing_support::runShell(dir, before + " '" + program + "' " + args);
 }
 
 TEST(DataFolder, EveryFileComesFromTheOneFolderChosenAtStart)

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "host/drive_root.h"
-#include "support/xm_fixtures.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
