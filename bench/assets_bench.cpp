@@ -37,7 +37,7 @@ void largestMesh(benchmark::State& state)
     bench::QuietMachine quiet;
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
-        render3d::Object3D object;
+        assets::Object3D object;
         assets::loadObject(object, "data\\orri.x");
         benchmark::DoNotOptimize(object.faces.get());
     }

@@ -12,6 +12,7 @@
 
 #include "assets/object_loader.h"
 #include "assets/raw_picture.h"
+#include "display/frame.h"
 #include "effects/blobs.h"
 #include "effects/credits.h"
 #include "effects/logo.h"
@@ -23,7 +24,6 @@
 #include "pc/machine.h"
 #include "render3d/effect_renderer.h"
 #include "render3d/transform.h"
-#include "show/show.h"
 
 namespace {
 
@@ -54,10 +54,10 @@ void logoFrame(benchmark::State& state)
     effects::buildLogoWaves();
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
-        effects::refractLogo(show::screenBuffer);
+        effects::refractLogo(display::screenBuffer);
         effects::advanceLogoPhases();
         effects::rebuildDisplacementMap();
-        benchmark::DoNotOptimize(show::screenBuffer.data());
+        benchmark::DoNotOptimize(display::screenBuffer.data());
     }
     perFrame(state);
 }
@@ -76,10 +76,10 @@ void wormholeFrame(benchmark::State& state)
     for (auto _ : state) {
         effects::moveTunnelWindow();
         render3d::rotateAndProject(object, 0.01f, 0.01f, 0.02f, 2.5f, 600.0f);
-        effects::drawTunnel(show::screenBuffer);
-        render3d::drawObjectDepthTested(object, order.data(), show::screenBuffer, effects::tunnelTexture.texels,
+        effects::drawTunnel(display::screenBuffer);
+        render3d::drawObjectDepthTested(object, order.data(), display::screenBuffer, effects::tunnelTexture.texels,
                                         effects::tunnelDepthTable.data(), effects::windowOffset);
-        benchmark::DoNotOptimize(show::screenBuffer.data());
+        benchmark::DoNotOptimize(display::screenBuffer.data());
     }
     perFrame(state);
 }
@@ -102,8 +102,8 @@ void creditsFrame(benchmark::State& state)
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
         effects::moveLight();
-        effects::lightRelief(show::screenBuffer);
-        benchmark::DoNotOptimize(show::screenBuffer.data());
+        effects::lightRelief(display::screenBuffer);
+        benchmark::DoNotOptimize(display::screenBuffer.data());
     }
     perFrame(state);
 }
@@ -132,8 +132,8 @@ void plasmaFrame(benchmark::State& state)
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
         effects::advancePlasmaPhases();
-        effects::drawPlasma(show::screenBuffer, shift++);
-        benchmark::DoNotOptimize(show::screenBuffer.data());
+        effects::drawPlasma(display::screenBuffer, shift++);
+        benchmark::DoNotOptimize(display::screenBuffer.data());
     }
     perFrame(state);
 }
@@ -154,13 +154,13 @@ void twinBlobsFrame(benchmark::State& state)
     for (auto _ : state) {
         render3d::rotateAndProject(first, 0.01f, 0.01f, 0.02f, 2.0f, 600.0f);
         render3d::rotateAndProject(second, -0.01f, 0.03f, 0.015f, 2.0f, 600.0f);
-        render3d::drawObjectZBuffered(first, order.data(), show::screenBuffer, effects::blobTexture.texels,
+        render3d::drawObjectZBuffered(first, order.data(), display::screenBuffer, effects::blobTexture.texels,
                                       effects::zBuffer, effects::depthBias);
-        render3d::drawObjectZBuffered(second, order.data(), show::screenBuffer, effects::blobTexture.texels,
+        render3d::drawObjectZBuffered(second, order.data(), display::screenBuffer, effects::blobTexture.texels,
                                       effects::zBuffer, effects::depthBias);
         effects::advanceDepthBias();
-        show::screenBuffer.fill(0);
-        benchmark::DoNotOptimize(show::screenBuffer.data());
+        display::screenBuffer.fill(0);
+        benchmark::DoNotOptimize(display::screenBuffer.data());
     }
     perFrame(state);
 }

@@ -6,7 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::writeInput(data, size, ".x");
     fuzz::survive([&] {
-        render3d::Object3D object;
+        assets::Object3D object;
         assets::loadObject(object, path.c_str());
         // What loaded must be safe to draw: every corner names a vertex.
         for (int32_t i = 0; i < object.faceCount; ++i)

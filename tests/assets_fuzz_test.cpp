@@ -80,7 +80,7 @@ TEST(AssetRobustness, ObjectFilesLoadConsistentlyOrAreRejected)
     for (const auto& [seed, rounds] : seeds) {
         for (int round = 0; round < rounds; ++round) {
             dir.write("mesh.x", variant(seed, random));
-            render3d::Object3D o;
+            assets::Object3D o;
             const auto run = runReader(b, [&] { assets::loadObject(o, "data\\mesh.x"); });
             expectKnownExit(run, messages, 1);
             ++(run.exited ? rejected : loaded);

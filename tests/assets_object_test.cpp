@@ -10,7 +10,7 @@
 
 namespace {
 
-using render3d::Object3D;
+using assets::Object3D;
 using testing_support::AssetsDir;
 using testing_support::BoundMachine;
 using testing_support::meshHeader;
@@ -85,7 +85,7 @@ TEST(ObjectLoader, ReadsCountsPositionsFacesNormalsAndTheLoadTimeFaceValues)
     expectNear(normal(o, 3), {0.6f, 0.8f, 0});
     EXPECT_EQ(o.vertices[0].screenX, 0);
 
-    const render3d::Face3D& f0 = o.faces[0];
+    const assets::Face3D& f0 = o.faces[0];
     EXPECT_EQ(f0.vertex0, 0);
     EXPECT_EQ(f0.vertex1, 1);
     EXPECT_EQ(f0.vertex2, 2);
@@ -94,7 +94,7 @@ TEST(ObjectLoader, ReadsCountsPositionsFacesNormalsAndTheLoadTimeFaceValues)
     EXPECT_FLOAT_EQ(f0.normalY, -2);
     EXPECT_FLOAT_EQ(f0.normalZ, -1);
     EXPECT_FLOAT_EQ(f0.depth, 2);
-    const render3d::Face3D& f1 = o.faces[1];
+    const assets::Face3D& f1 = o.faces[1];
     EXPECT_EQ(f1.vertex1, 3);
     // A = (1,0,2), B = (0.5,0.5,0.5), C = (0,1,3).
     EXPECT_FLOAT_EQ(f1.normalX, 2);
@@ -201,10 +201,10 @@ TEST(ObjectLoader, TwoLoadsOfOneFileGiveEqualIndependentObjects)
     ASSERT_EQ(first.faceCount, second.faceCount);
     ASSERT_NE(first.vertices.get(), second.vertices.get());
     for (int i = 0; i < first.vertexCount; ++i) {
-        EXPECT_EQ(std::memcmp(&first.vertices[i], &second.vertices[i], sizeof(render3d::Vertex3D)), 0);
+        EXPECT_EQ(std::memcmp(&first.vertices[i], &second.vertices[i], sizeof(assets::Vertex3D)), 0);
     }
     for (int i = 0; i < first.faceCount; ++i) {
-        EXPECT_EQ(std::memcmp(&first.faces[i], &second.faces[i], sizeof(render3d::Face3D)), 0);
+        EXPECT_EQ(std::memcmp(&first.faces[i], &second.faces[i], sizeof(assets::Face3D)), 0);
     }
     first.vertices[0].x = 42;
     first.faces[0].vertex0 = 3;

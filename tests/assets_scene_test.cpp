@@ -157,7 +157,7 @@ TEST(SceneAssets, LoadTwoCopiesTheTextureThePathAndPutThePaletteOnTheDac)
     EXPECT_NE(assets::sourceObject->vertices.get(), assets::workObject->vertices.get());
     EXPECT_EQ(assets::workObject->vertexCount, 3);
     EXPECT_EQ(assets::workObject->faceCount, 1);
-    EXPECT_EQ(std::memcmp(&assets::sourceObject->faces[0], &assets::workObject->faces[0], sizeof(render3d::Face3D)), 0);
+    EXPECT_EQ(std::memcmp(&assets::sourceObject->faces[0], &assets::workObject->faces[0], sizeof(assets::Face3D)), 0);
     EXPECT_EQ(splinePath.pointCount, 2);
     EXPECT_EQ(splinePath.angleC[1], 0.125f);
     EXPECT_TRUE(std::equal(texels.begin(), texels.end(), assets::sceneTexture.texels.begin()));
@@ -221,13 +221,13 @@ TEST(GeneratedData, EveryMeshLoadsWithUnitNormalsAndTheFourScenesLoadTheirAssets
     BoundMachine b{testing_support::generatedDataConfig()};
     for (const char* name : {"data\\blob.x", "data\\blob2.x", "data\\spikboll.x", "data\\orri.x", "data\\boll.x"}) {
         SCOPED_TRACE(name);
-        render3d::Object3D o;
+        assets::Object3D o;
         const auto run = runReader(b, [&] { assets::loadObject(o, name); });
         ASSERT_FALSE(run.exited) << run.out;
         EXPECT_GT(o.vertexCount, 0);
         EXPECT_GT(o.faceCount, 0);
         for (int i = 0; i < o.vertexCount; ++i) {
-            const render3d::Vertex3D& v = o.vertices[i];
+            const assets::Vertex3D& v = o.vertices[i];
             ASSERT_NEAR(std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz), 1.0, 1e-3) << "vertex " << i;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "display/frame.h"
 #include "effects/blobs.h"
 #include "effects/credits.h"
 #include "effects/dragon.h"
@@ -30,7 +31,7 @@ struct Scene : ::testing::Test {
         for (const char* name : {"vexaline.raw", "vexaline.pal", "dragon.raw", "dragon.pal", "blob.x", "colblob.raw",
                                  "colblob.pal", "bump.raw", "b_coding.raw", "b_music.raw", "b_art.raw"})
             fs::copy_file(data / name, dir.scratch.path / "data" / name);
-        show::screenBuffer.fill(0);
+        display::screenBuffer.fill(0);
         display::setVideoMode(0x13);
     }
     const uint8_t* videoMemory() { return b.machine.memory().at(display::vgaWindow, 64000); }
@@ -61,29 +62,29 @@ void expectUndisturbedLogo(const uint8_t* screen, const std::vector<uint8_t>& pi
 
 TEST_F(Scene, LogoLastsFiveHundredFramesFadingOnTheFrameClock)
 {
-    show::frameCounter = 0;
-    show::counterFrozen = 1;
+    display::frameCounter = 0;
+    display::counterFrozen = 1;
     effects::logoPhase = {0, 0, 0, 0};
     effects::displacementMap.fill(0);
     std::vector<int32_t> counters;
     std::vector<bool> black;
     bool fullColour = false;
     b.host.onFrame = [&](pc::Machine&, int64_t, pc::Time) {
-        counters.push_back(int32_t(show::frameCounter));
+        counters.push_back(int32_t(display::frameCounter));
         black.push_back(dacIsBlack());
-        if (show::frameCounter == 200) {
+        if (display::frameCounter == 200) {
             fullColour = true;
             for (int i = 0; i < 256; ++i) {
                 const auto& e = b.machine.dac().entry(i);
-                fullColour = fullColour && e.r == show::fadeTargetPalette[size_t(3 * i)] &&
-                             e.g == show::fadeTargetPalette[size_t(3 * i + 1)] &&
-                             e.b == show::fadeTargetPalette[size_t(3 * i + 2)];
+                fullColour = fullColour && e.r == display::fadeTargetPalette[size_t(3 * i)] &&
+                             e.g == display::fadeTargetPalette[size_t(3 * i + 1)] &&
+                             e.b == display::fadeTargetPalette[size_t(3 * i + 2)];
             }
         }
     };
     runFrameClock();
     effects::runLogo();
-    EXPECT_EQ(show::counterFrozen, 0);
+    EXPECT_EQ(display::counterFrozen, 0);
     ASSERT_EQ(counters.size(), 500u);
     EXPECT_EQ(counters.front(), 1);
     EXPECT_EQ(counters.back(), 500);
@@ -95,8 +96,8 @@ TEST_F(Scene, LogoLastsFiveHundredFramesFadingOnTheFrameClock)
 
 TEST_F(Scene, LogoWithAKeyWaitingShowsOneBlackUndisturbedFrame)
 {
-    show::frameCounter = 0;
-    show::counterFrozen = 1;
+    display::frameCounter = 0;
+    display::counterFrozen = 1;
     effects::displacementMap.fill(0);
     b.machine.keyboard().press({0x39, ' '});
     int frames = 0;
@@ -104,7 +105,7 @@ TEST_F(Scene, LogoWithAKeyWaitingShowsOneBlackUndisturbedFrame)
     runFrameClock();
     effects::runLogo();
     EXPECT_EQ(frames, 1);
-    EXPECT_EQ(show::frameCounter, 1000000);
+    EXPECT_EQ(display::frameCounter, 1000000);
     EXPECT_TRUE(dacIsBlack());
     expectUndisturbedLogo(videoMemory(), rawFile("vexaline.raw"));
 }
@@ -126,7 +127,7 @@ TEST_F(Scene, DragonClimbsFromRow130To30ThenHolds)
     for (int t = 130; t >= 30; --t) expected.push_back(t);
     expected.insert(expected.end(), 60, 30);
     EXPECT_EQ(tops, expected);
-    EXPECT_EQ(show::framesLeft, 0);
+    EXPECT_EQ(display::framesLeft, 0);
     EXPECT_EQ(effects::dragonPicture, nullptr);
     EXPECT_EQ(b.machine.dac().entry(1).g, effects::dragonPalette[4]);
 }
@@ -148,7 +149,7 @@ TEST_F(Scene, CreditPicturesChangeEvery150FramesAndTheSceneCleansUp)
     EXPECT_EQ(changedAtFrame, (std::vector<size_t>{150, 300, 450, 600, 750, 900}));
     EXPECT_EQ(effects::creditIndex, 1) << "coding again for the last frame";
     EXPECT_TRUE(dacIsBlack());
-    EXPECT_TRUE(std::all_of(show::screenBuffer.begin(), show::screenBuffer.end(), [](uint8_t p) { return p == 0; }));
+    EXPECT_TRUE(std::all_of(display::screenBuffer.begin(), display::screenBuffer.end(), [](uint8_t p) { return p == 0; }));
     EXPECT_EQ(effects::bumpBase, nullptr);
     EXPECT_EQ(effects::creditPictures[2], nullptr);
 }
@@ -161,7 +162,7 @@ TEST_F(Scene, TwinBlobsRunAThousandUnpacedFramesAndEndWithTheBiasAt60Million)
     b.host.onFrame = [&](pc::Machine&, int64_t, pc::Time) { ++frames; };
     effects::runTwinBlobs();
     EXPECT_EQ(effects::depthBias, 60000000);
-    EXPECT_EQ(show::framesLeft, 0);
+    EXPECT_EQ(display::framesLeft, 0);
     EXPECT_EQ(frames, 999) << "every copy but the last is scanned out before the scene returns";
     EXPECT_EQ(effects::firstBlob, nullptr);
     EXPECT_EQ(effects::secondBlob, nullptr);

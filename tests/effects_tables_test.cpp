@@ -5,12 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "display/frame.h"
 #include "effects/credits.h"
 #include "effects/logo.h"
 #include "effects/plasma.h"
 #include "effects/wormhole.h"
 #include "pc/machine.h"
-#include "show/show.h"
 #include "support/bound_machine.h"
 
 namespace {
@@ -88,10 +88,10 @@ struct TunnelTables : ::testing::Test {
 
 TEST_F(TunnelTables, AWaitingKeyStopsTheBuildBeforeItsFirstStep)
 {
-    show::frameCounter = 7;
+    display::frameCounter = 7;
     b.machine.keyboard().press({0x1C, 13});
     effects::buildTunnelTables();
-    EXPECT_EQ(show::frameCounter, 7) << "no step completed";
+    EXPECT_EQ(display::frameCounter, 7) << "no step completed";
     EXPECT_TRUE(std::all_of(effects::tunnelDepthTable.begin(), effects::tunnelDepthTable.end(),
                             [](int32_t d) { return d == 0; }));
     EXPECT_FALSE(b.machine.keyboard().empty()) << "the key stays waiting";
@@ -101,10 +101,10 @@ TEST_F(TunnelTables, AWaitingKeyStopsTheBuildBeforeItsFirstStep)
 // tells the radius, the cell tells the angle. Only the 2x2 centre stays unwritten.
 TEST_F(TunnelTables, EveryCellButTheCentreHoldsItsPolarSample)
 {
-    show::frameCounter = 7;
+    display::frameCounter = 7;
     const pc::Time start = b.machine.now();
     effects::buildTunnelTables();
-    EXPECT_EQ(show::frameCounter, 0);
+    EXPECT_EQ(display::frameCounter, 0);
     // Each angle step begins with one keyboard test, which costs the period PC a millisecond.
     EXPECT_EQ(b.machine.now() - start, 2500 * pc::fromMicroseconds(1000)) << "2500 angle steps";
     int unwritten = 0;

@@ -155,20 +155,20 @@ TEST_F(SceneRasteriser, NothingLandsBelowTheLastRow)
 // A work object of one face per triple of screen corners (row, column), normal (nx, ny).
 void setWorkObject(const std::vector<std::array<std::pair<int32_t, int32_t>, 3>>& faces, float nx = 0, float ny = 0)
 {
-    auto object = std::make_unique<render3d::Object3D>();
+    auto object = std::make_unique<assets::Object3D>();
     object->vertexCount = int32_t(3 * faces.size());
     object->faceCount = int32_t(faces.size());
-    object->vertices = std::make_unique<render3d::Vertex3D[]>(3 * faces.size());
-    object->faces = std::make_unique<render3d::Face3D[]>(faces.size());
+    object->vertices = std::make_unique<assets::Vertex3D[]>(3 * faces.size());
+    object->faces = std::make_unique<assets::Face3D[]>(faces.size());
     for (size_t f = 0; f < faces.size(); ++f) {
         for (size_t k = 0; k < 3; ++k) {
-            render3d::Vertex3D& v = object->vertices[3 * f + k];
+            assets::Vertex3D& v = object->vertices[3 * f + k];
             v.screenY = faces[f][k].first;
             v.screenX = faces[f][k].second * 256;
             v.nx = nx;
             v.ny = ny;
         }
-        object->faces[f] = render3d::Face3D{int32_t(3 * f), int32_t(3 * f + 1), int32_t(3 * f + 2), 0, 0, 1, 0};
+        object->faces[f] = assets::Face3D{int32_t(3 * f), int32_t(3 * f + 1), int32_t(3 * f + 2), 0, 0, 1, 0};
     }
     assets::workObject = std::move(object);
 }

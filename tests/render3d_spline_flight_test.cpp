@@ -60,18 +60,18 @@ struct Flight : ::testing::Test {
     {
         display::setVideoMode(0x13);
         for (auto* object : {&assets::sourceObject, &assets::workObject}) {
-            *object = std::make_unique<render3d::Object3D>();
+            *object = std::make_unique<assets::Object3D>();
             (*object)->vertexCount = 3;
             (*object)->faceCount = 1;
-            (*object)->vertices = std::make_unique<render3d::Vertex3D[]>(3);
-            (*object)->faces = std::make_unique<render3d::Face3D[]>(1);
+            (*object)->vertices = std::make_unique<assets::Vertex3D[]>(3);
+            (*object)->faces = std::make_unique<assets::Face3D[]>(1);
             const float corners[3][2] = {{0, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
             for (size_t i = 0; i < 3; ++i) {
                 (*object)->vertices[i].x = corners[i][0];
                 (*object)->vertices[i].y = corners[i][1];
                 (*object)->vertices[i].nz = -1;
             }
-            (*object)->faces[0] = render3d::Face3D{0, 2, 1, 0, 0, 0, 0};
+            (*object)->faces[0] = assets::Face3D{0, 2, 1, 0, 0, 0, 0};
         }
         assets::faceOrder = std::make_unique<int32_t[]>(1);
         assets::sceneTexture.texels.fill(6);

@@ -2,6 +2,7 @@
 // border flips of the music's sync marks.
 #include <gtest/gtest.h>
 
+#include "display/frame.h"
 #include "display/vga.h"
 #include "show/show.h"
 #include "support/bound_machine.h"
@@ -16,10 +17,10 @@ struct FrameClock : ::testing::Test {
 
     void SetUp() override
     {
-        show::frameCounter = 0;
-        show::counterFrozen = 0;
+        display::frameCounter = 0;
+        display::counterFrozen = 0;
         show::borderState = 0;
-        show::fadeTargetPalette.fill(40);
+        display::fadeTargetPalette.fill(40);
         display::setVideoMode(0x13);
         display::blankPalette();
         b.host.onFrame = [this](pc::Machine& m, int64_t, pc::Time) { red.push_back(m.dac().entry(0).r); };
@@ -33,7 +34,7 @@ TEST_F(FrameClock, FadesRunInTheirWindowsOneStepPerFrame)
 {
     runFrames(520);
     ASSERT_EQ(red.size(), 520u);
-    EXPECT_EQ(show::frameCounter, 520);
+    EXPECT_EQ(display::frameCounter, 520);
     struct Case {
         int frame;
         uint8_t red;
@@ -45,10 +46,10 @@ TEST_F(FrameClock, FadesRunInTheirWindowsOneStepPerFrame)
 
 TEST_F(FrameClock, FrozenCounterStandsStill)
 {
-    show::counterFrozen = 1;
-    show::frameCounter = 4;
+    display::counterFrozen = 1;
+    display::frameCounter = 4;
     runFrames(10);
-    EXPECT_EQ(show::frameCounter, 4);
+    EXPECT_EQ(display::frameCounter, 4);
     EXPECT_EQ(red.back(), 10) << "the fade-in window still runs on the frozen value";
 }
 
@@ -56,7 +57,7 @@ TEST_F(FrameClock, AKeyDuringTheFadeInStopsItWhereItStandsAndHoldsTheSkipValue)
 {
     b.host.pressAt(20, pc::keys::kSpace);
     runFrames(600);
-    EXPECT_EQ(show::frameCounter, 1000000);
+    EXPECT_EQ(display::frameCounter, 1000000);
     EXPECT_EQ(red[19], 17);
     EXPECT_EQ(red.back(), 17) << "no fade runs once a key is waiting";
     EXPECT_FALSE(b.machine.keyboard().empty()) << "the key is never read";

@@ -8,22 +8,17 @@
 
 #include "assets/text_stream.h"
 #include "pc/bus.h"
-#include "show/show.h"
 
 namespace assets {
 
 namespace {
-
-using render3d::Face3D;
-using render3d::Object3D;
-using render3d::Vertex3D;
 
 constexpr int headerLines = 9;
 
 [[noreturn]] void invalidObject()
 {
     pc::printOut("Invalid object!\n");
-    show::endProgram(1);
+    pc::exitProgram(1);
 }
 
 // x, separator, y, separator, z, separator, and the record's terminator.
@@ -79,7 +74,7 @@ std::vector<Face3D> readFaces(std::istream& in, int32_t count, int32_t vertexCou
         readSeparator(in);
         if (cornersRead && corners != 3) {
             pc::printOut("Only 3-point faces are allowed!\n\n");
-            show::endProgram(1);
+            pc::exitProgram(1);
         }
         // A failed stream would never find the normals; a corner outside the vertex list
         // would send the face values outside the vertex array.
@@ -130,7 +125,7 @@ void loadObject(Object3D& object, const char* fileName)
     object.faces.reset();
     if (!file) {
         pc::printOut("Unable to open %s\n", fileName);
-        show::endProgram(1);
+        pc::exitProgram(1);
     }
     std::istream& in = *file;
 

@@ -8,7 +8,6 @@
 
 #include "pc/bus.h"
 #include "pc/dos_files.h"
-#include "show/show.h"
 
 namespace assets {
 
@@ -32,7 +31,7 @@ File openDosFile(const char* name, const char* mode)
 {
     file.reset();
     pc::printOut(format, name);
-    show::endProgram(0);
+    pc::exitProgram(0);
 }
 
 }  // namespace

@@ -6,12 +6,11 @@
 #include "assets/text_stream.h"
 #include "display/vga.h"
 #include "pc/bus.h"
-#include "show/show.h"
 
 namespace assets {
 
 SplinePath splinePath{};
-std::unique_ptr<render3d::Object3D> sourceObject, workObject;
+std::unique_ptr<Object3D> sourceObject, workObject;
 Texture sceneTexture{};
 std::unique_ptr<int32_t[]> faceOrder;
 
@@ -20,7 +19,7 @@ namespace {
 [[noreturn]] void invalidSplinePath()
 {
     pc::printOut("Invalid spline path!\n");
-    show::endProgram(1);
+    pc::exitProgram(1);
 }
 
 }  // namespace
@@ -30,7 +29,7 @@ int32_t loadSplinePath(const char* fileName)
     std::optional<std::istringstream> file = openDosStream(fileName);
     if (!file) {
         pc::printOut("Unable to open %s\n", fileName);
-        show::endProgram(1);
+        pc::exitProgram(1);
     }
     std::istream& in = *file;
     int32_t pointCount = 0;
@@ -52,8 +51,8 @@ int32_t loadSplinePath(const char* fileName)
 
 void loadSceneAssets(const char* objectFile, const char* textureBase, const char* splineFile)
 {
-    sourceObject = std::make_unique<render3d::Object3D>();
-    workObject = std::make_unique<render3d::Object3D>();
+    sourceObject = std::make_unique<Object3D>();
+    workObject = std::make_unique<Object3D>();
     loadObject(*sourceObject, objectFile);
     loadObject(*workObject, objectFile);
     loadTexture(textureBase, sceneTexture.texels.data(), sceneTexture.palette);

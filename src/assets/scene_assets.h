@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "assets/object3d.h"
 #include "assets/raw_picture.h"
-#include "render3d/object3d.h"
 
 namespace assets {
 
@@ -21,7 +21,7 @@ struct SplinePath {
 };
 
 extern SplinePath splinePath;
-extern std::unique_ptr<render3d::Object3D> sourceObject, workObject;
+extern std::unique_ptr<Object3D> sourceObject, workObject;
 extern Texture sceneTexture;
 extern std::unique_ptr<int32_t[]> faceOrder;
 

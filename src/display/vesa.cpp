@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "pc/bus.h"
-#include "show/show.h"
 
 namespace display {
 
@@ -38,7 +37,7 @@ void requireDosBuffer()
 {
     if (dosSelector != 0) return;
     pc::printErr("Unable to allocate DOS memory for the VESA BIOS!\n");
-    show::endProgram(1);
+    pc::exitProgram(1);
 }
 
 // One VBE call that passes a record of `bytes` through dosBuffer, at dosSegment:0000.
@@ -129,7 +128,7 @@ bool setVbeMode(uint16_t mode, uint32_t& linearAddress)
     // Drawing through the physical address as if it were linear would write who knows where;
     // when the mode itself is in order the program stops here instead. (A failed mode set
     // still reports itself through the caller's message.)
-    if (!mapped && modeSet && described) show::endProgram(1);
+    if (!mapped && modeSet && described) pc::exitProgram(1);
     return modeSet && described;
 }
 
@@ -180,16 +179,16 @@ void setUpHiColourScreen()
     VbeInfoBlock info{};
     if (!getControllerInfo(info)) {
         pc::printErr("Error retrieving vesa info\n");
-        show::endProgram(1);
+        pc::exitProgram(1);
     }
     if (uint32_t(info.totalMemory) * 65536 < kHiColourScreenBytes) {
         pc::printOut("need %d Mb of video memory!\n", kNeededMegabytes);
-        show::endProgram(1);
+        pc::exitProgram(1);
     }
     uint32_t address = 0;
     if (!setVbeMode(kHiColourMode, address)) {
         pc::printErr("Error setting vesa info\n");
-        show::endProgram(1);
+        pc::exitProgram(1);
     }
     hiColourPages = {address, address + kHiColourPageBytes, address + 2 * kHiColourPageBytes};
     drawPage = hiColourPages[0];

@@ -1,8 +1,8 @@
 #include "effects/blobs.h"
 
 #include "assets/object_loader.h"
+#include "display/frame.h"
 #include "render3d/transform.h"
-#include "show/show.h"
 
 namespace effects {
 
@@ -30,7 +30,7 @@ void advanceDepthBias()
 
 void runTwinBlobs()
 {
-    show::framesLeft = 1000;
+    display::framesLeft = 1000;
     firstBlob = std::make_unique<render3d::Object3D>();
     assets::loadObject(*firstBlob, "data\\blob.x");
     secondBlob = std::make_unique<render3d::Object3D>();
@@ -43,15 +43,15 @@ void runTwinBlobs()
         render3d::rotateAndProject(*secondBlob, -0.01f, 0.03f, 0.015f, 2.0f, 600.0f);
         // faithful: the buffer starts at 0, not at the farthest depth, so on the first frame
         // only depths below 0 are drawn.
-        render3d::drawObjectZBuffered(*firstBlob, blobFaceOrder.get(), show::screenBuffer, blobTexture.texels,
+        render3d::drawObjectZBuffered(*firstBlob, blobFaceOrder.get(), display::screenBuffer, blobTexture.texels,
                                       zBuffer, depthBias);
-        render3d::drawObjectZBuffered(*secondBlob, blobFaceOrder.get(), show::screenBuffer, blobTexture.texels,
+        render3d::drawObjectZBuffered(*secondBlob, blobFaceOrder.get(), display::screenBuffer, blobTexture.texels,
                                       zBuffer, depthBias);
         advanceDepthBias();
-        display::showScreenBuffer(show::screenBuffer.data());
-        show::screenBuffer.fill(0);
-        show::framesLeft = show::framesLeft - 1;
-    } while (show::framesLeft != 0);
+        display::showScreenBuffer(display::screenBuffer.data());
+        display::screenBuffer.fill(0);
+        display::framesLeft = display::framesLeft - 1;
+    } while (display::framesLeft != 0);
     firstBlob.reset();
     secondBlob.reset();
     blobFaceOrder.reset();

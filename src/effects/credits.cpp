@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "assets/raw_picture.h"
+#include "display/frame.h"
 #include "effects/wave_table.h"
-#include "show/show.h"
 
 namespace effects {
 
@@ -97,7 +97,7 @@ void lightRelief(display::ScreenBuffer& target)
 
 void runCredits()
 {
-    show::screenBuffer.fill(0);
+    display::screenBuffer.fill(0);
     bumpBase = std::make_unique<uint8_t[]>(64000);
     bumpHeights = std::make_unique<uint8_t[]>(64000);
     slopeX = std::make_unique<int16_t[]>(64000);
@@ -111,7 +111,7 @@ void runCredits()
     buildBumpPalette();
     buildBumpHeights();
     display::writePalette(bumpPalette);
-    show::framesLeft = 900;
+    display::framesLeft = 900;
     do {
         moveLight();
         creditTimer += 1;
@@ -119,11 +119,11 @@ void runCredits()
             buildBumpHeights();
             creditTimer = 0;
         }
-        lightRelief(show::screenBuffer);
-        show::presentFrame();
-        show::framesLeft = show::framesLeft - 1;
-    } while (show::framesLeft != 0);
-    show::screenBuffer.fill(0);
+        lightRelief(display::screenBuffer);
+        display::presentFrame();
+        display::framesLeft = display::framesLeft - 1;
+    } while (display::framesLeft != 0);
+    display::screenBuffer.fill(0);
     display::blankPalette();
     bumpBase.reset();
     bumpHeights.reset();

@@ -1,7 +1,7 @@
 #include "effects/dragon.h"
 
 #include "assets/raw_picture.h"
-#include "show/show.h"
+#include "display/frame.h"
 
 namespace effects {
 
@@ -10,7 +10,7 @@ display::Palette dragonPalette{};
 
 void runDragon()
 {
-    show::framesLeft = 60;
+    display::framesLeft = 60;
     dragonPicture = std::make_unique<uint8_t[]>(dragonPictureSize);
     assets::loadRawPicture("data\\dragon.raw", dragonPicture.get(), dragonPictureSize);
     assets::loadTextPalette("data\\dragon.pal", dragonPalette);
@@ -25,8 +25,8 @@ void runDragon()
     }
     do {
         display::waitRetrace();
-        show::framesLeft = show::framesLeft - 1;
-    } while (show::framesLeft != 0);
+        display::framesLeft = display::framesLeft - 1;
+    } while (display::framesLeft != 0);
     dragonPicture.reset();
 }
 

@@ -1,7 +1,7 @@
 #include "effects/logo.h"
 
 #include "assets/raw_picture.h"
-#include "show/show.h"
+#include "display/frame.h"
 
 namespace effects {
 
@@ -73,16 +73,16 @@ void runLogo()
 {
     display::setVideoMode(0x13);
     assets::loadRawPicture("data\\vexaline.raw", logoPicture.data(), logoPicture.size());
-    assets::loadTextPalette("data\\vexaline.pal", show::fadeTargetPalette);
+    assets::loadTextPalette("data\\vexaline.pal", display::fadeTargetPalette);
     buildLogoWaves();
     display::blankPalette();
-    show::counterFrozen = 0;
+    display::counterFrozen = 0;
     do {
-        refractLogo(show::screenBuffer);
+        refractLogo(display::screenBuffer);
         advanceLogoPhases();
         rebuildDisplacementMap();
-        show::presentFrame();
-    } while (show::frameCounter < kShownFrames);
+        display::presentFrame();
+    } while (display::frameCounter < kShownFrames);
 }
 
 }  // namespace effects

@@ -1,6 +1,6 @@
 #include "effects/plasma.h"
 
-#include "show/show.h"
+#include "display/frame.h"
 
 namespace effects {
 
@@ -69,17 +69,17 @@ void runPlasma()
     buildPlasmaWaves();
     buildPlasmaPalette();
     display::writePalette(plasmaPalette);
-    show::framesLeft = 500;
+    display::framesLeft = 500;
     do {
         advancePlasmaPhases();
         const int32_t shift = colourShift;
         colourShift += 1;
-        drawPlasma(show::screenBuffer, shift);
-        show::presentFrame();
-        show::framesLeft = show::framesLeft - 1;
-    } while (show::framesLeft != 0);
+        drawPlasma(display::screenBuffer, shift);
+        display::presentFrame();
+        display::framesLeft = display::framesLeft - 1;
+    } while (display::framesLeft != 0);
     // faithful: the DAC keeps the plasma's colours; the next scene loads its own over the last frame.
-    show::screenBuffer.fill(0);
+    display::screenBuffer.fill(0);
 }
 
 }  // namespace effects

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "assets/object_loader.h"
+#include "display/frame.h"
 #include "effects/wave_table.h"
 #include "pc/bus.h"
 #include "render3d/effect_renderer.h"
 #include "render3d/transform.h"
-#include "show/show.h"
 
 namespace effects {
 
@@ -30,7 +30,7 @@ void buildTunnelTables()
     // from them is computed in double precision and truncated toward zero.
     float a = 0;
     while (a < 6.2831854) {
-        if (show::keyWaiting()) return;
+        if (display::keyWaiting()) return;
         const double cosA = std::cos(double(a)), sinA = std::sin(double(a));
         // 384 / 3.1415927: one turn spans 768 angle units, the texture's 256 columns three times.
         const int32_t u = static_cast<int32_t>(double(a) * 384 * 0.3183098814814536) & 255;
@@ -44,7 +44,7 @@ void buildTunnelTables()
             tunnelDepthTable[cell] = static_cast<int32_t>(30000 - 1000 * double(r));
         }
         a += 0.00251327408477664f;
-        show::frameCounter = 0;
+        display::frameCounter = 0;
     }
     // faithful: no radius of 2 or more reaches the four centre cells (rows 199 and 200, columns
     // 319 and 320); they keep 0 and show as a 2x2 dot of texel textureScroll at the vanishing point.
@@ -85,17 +85,17 @@ void runWormhole()
     tunnelFaceOrder = std::make_unique<int32_t[]>(size_t(tunnelObject->faceCount));
     assets::loadTexture("data\\wormhole", tunnelTexture.texels.data(), tunnelTexture.palette);
     display::writePalette(tunnelTexture.palette);
-    show::framesLeft = 1100;
+    display::framesLeft = 1100;
     do {
         moveTunnelWindow();
         render3d::rotateAndProject(*tunnelObject, 0.01f, 0.01f, 0.02f, 2.5f, 600.0f);
-        drawTunnel(show::screenBuffer);
-        render3d::drawObjectDepthTested(*tunnelObject, tunnelFaceOrder.get(), show::screenBuffer,
+        drawTunnel(display::screenBuffer);
+        render3d::drawObjectDepthTested(*tunnelObject, tunnelFaceOrder.get(), display::screenBuffer,
                                         tunnelTexture.texels, tunnelDepthTable.data(), windowOffset);
-        show::presentFrame();
-        show::framesLeft = show::framesLeft - 1;
-    } while (show::framesLeft != 0);
-    show::screenBuffer.fill(0);
+        display::presentFrame();
+        display::framesLeft = display::framesLeft - 1;
+    } while (display::framesLeft != 0);
+    display::screenBuffer.fill(0);
     display::blankPalette();
     tunnelObject.reset();
     tunnelFaceOrder.reset();

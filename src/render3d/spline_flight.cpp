@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "assets/scene_assets.h"
+#include "display/frame.h"
 #include "pc/bus.h"
 #include "render3d/scene_rasteriser.h"
 #include "render3d/transform.h"
-#include "show/show.h"
 
 namespace render3d {
 
@@ -73,7 +73,7 @@ void playSplineFlight()
         sceneFrame.fill(0);
         // faithful: the key is tested only after a frame is shown, so a key that is already
         // waiting still lets one frame through.
-        if (show::keyWaiting()) return;
+        if (display::keyWaiting()) return;
         pathTime = float(double(pathTime) + pathStep);
     }
 }

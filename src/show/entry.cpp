@@ -6,15 +6,10 @@
 
 namespace show {
 
-volatile int32_t frameCounter = 0;
-volatile int32_t counterFrozen = 0;
-volatile int32_t framesLeft = 0;
 int32_t framePeriod = 0;
 music::Module musicModule = nullptr;
 int32_t musicResult = 0;
 volatile uint8_t borderState = 0;
-display::ScreenBuffer screenBuffer{};
-display::Palette fadeTargetPalette{};
 
 namespace {
 
@@ -46,11 +41,11 @@ const char* cardTypeName(const music::SoundDevice& device)
 
 void startUp()
 {
-    counterFrozen = 1;
+    display::counterFrozen = 1;
     music::setDefaults();
     if (!music::detectSoundDevice()) {
         pc::printOut("Sound Config not ok!");
-        endProgram(0);
+        pc::exitProgram(0);
     }
     display::setVideoMode(0x03);
     musicResult = music::measureFramePeriod(&framePeriod);
@@ -59,7 +54,7 @@ void startUp()
         pc::printOut("%s", kSyncWarning);
         if (readKeyWithoutEcho() == kEscape) {
             pc::printOut("Quit due to escape pressed!");
-            endProgram(0);
+            pc::exitProgram(0);
         }
     }
     musicResult = music::initSound();
@@ -92,18 +87,6 @@ void shutDown()
 }
 
 }  // namespace
-
-void presentFrame()
-{
-    display::waitRetrace();
-    display::showScreenBuffer(screenBuffer.data());
-}
-
-void endProgram(int status)
-{
-    if (music::soundRunning()) music::closeSound();
-    pc::exitProgram(status);
-}
 
 int showMain()
 {

@@ -1,6 +1,5 @@
 // The frame clock: counts displayed frames, turns a waiting key into the end of the logo, and
 // runs the logo's fades at one step per displayed frame, whatever the drawing speed.
-#include "pc/bus.h"
 #include "show.h"
 
 namespace show {
@@ -12,21 +11,14 @@ constexpr int32_t kKeySkip = 1000000;  // outside both fade windows
 constexpr uint32_t kBorderSync = 66;
 }  // namespace
 
-bool keyWaiting()
-{
-    pc::Regs r;
-    r.eax = 0x0B00;  // DOS: character available? The key stays unread.
-    pc::int86(0x21, r);
-    return r.al() != 0;
-}
-
 void retraceTick()
 {
-    if (counterFrozen == 0) frameCounter = frameCounter + 1;
-    if (keyWaiting()) frameCounter = kKeySkip;
+    using display::frameCounter;
+    if (display::counterFrozen == 0) frameCounter = frameCounter + 1;
+    if (display::keyWaiting()) frameCounter = kKeySkip;
     const int32_t n = frameCounter;
     if (n >= kFadeInFirst && n <= kFadeInLast)
-        display::fadeInStep(fadeTargetPalette);
+        display::fadeInStep(display::fadeTargetPalette);
     else if (n >= kFadeOutFirst && n <= kFadeOutLast)
         display::fadeOutStep();
 }
