@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, playing and testing need.
+# Installs the Debian packages that building, playing, packaging and testing need.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -10,6 +10,7 @@ packages=(
   xmp openmpt123 sox assimp-utils
   xvfb xauth
   clang libclang-rt-14-dev xdotool python3
+  dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
 )
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

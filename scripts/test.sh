@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian machine and runs every test: once on the normal build,
-# once on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets everything up on a fresh Debian machine and runs every test: once on the normal build
+# (and on its installed and packaged copies), once on a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -8,6 +9,8 @@ jobs=$(nproc)
 
 "$root/scripts/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
+# Installed into a prefix and as a Debian package, it plays the same show from anywhere.
+"$root/scripts/check-install.sh" "$root/build"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -261,8 +261,14 @@ void writeXFile(const std::filesystem::path& file, const Mesh& mesh, const std::
     std::string text;
     char buf[160];
     auto line = [&](const char* fmt, auto... args) {
-        std::snprintf(buf, sizeof buf, fmt, args...);
-        text += buf;
+        // A line without values is taken as it is: a format that is not a literal must not
+        // reach printf on its own.
+        if constexpr (sizeof...(args) == 0) {
+            text += fmt;
+        } else {
+            std::snprintf(buf, sizeof buf, fmt, args...);
+            text += buf;
+        }
         text += '\n';
     };
     line("xof 0303txt 0032");

@@ -303,6 +303,53 @@ IndexedPicture makeLogo()
     return reduceToPalette(canvas, false);
 }
 
+std::vector<std::uint8_t> makeIcon()
+{
+    // The logo in a square: its violet glow over the clouds, a few of its stars, and the
+    // word's first letter in the word's metal, on a rounded square that is clear outside.
+    constexpr int s = kIconSize;
+    RgbCanvas canvas(s, s);
+    for (int y = 0; y < s; ++y)
+        for (int x = 0; x < s; ++x) {
+            const double dx = (x + 0.5 - s / 2.0) / (s / 2.0);
+            const double dy = (y + 0.5 - s / 2.0) / (s / 2.0);
+            const double glow = std::exp(-(dx * dx + dy * dy) * 1.6);
+            const double clouds = fractalNoise(x / 40.0, y / 40.0, 64, 4, 808);
+            canvas.at(x, y) = mix(Rgb{0.01, 0.01, 0.04}, Rgb{0.12, 0.05, 0.25}, clamp01(glow * (0.8 + 0.5 * clouds)));
+        }
+    Random rng(0x1060);
+    for (int i = 0; i < 24; ++i) {
+        const int x = 12 + static_cast<int>(rng.uniform() * (s - 24));
+        const int y = 12 + static_cast<int>(rng.uniform() * (s - 24));
+        const double b = rng.range(0.25, 0.9);
+        canvas.at(x, y) = canvas.at(x, y) + Rgb{b * 0.8, b * 0.85, b};
+    }
+    const Mask letter = renderFitted("V", Face::sansBold, s * 3 / 4, s * 3 / 4, 12);
+    paintMetalText(canvas, letter, (s - letter.width) / 2, (s - letter.height) / 2,
+                   {{0.8, 0.9, 1.0}, {1.0, 1.0, 1.0}, {0.95, 0.45, 0.15}}, 12.0, Rgb{0.35, 0.2, 0.9});
+
+    // Coverage of the rounded square, four by four samples a pixel.
+    constexpr double kRadius = s * 0.18;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(s) * s * 4);
+    for (int y = 0; y < s; ++y)
+        for (int x = 0; x < s; ++x) {
+            int inside = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    const double px = x + (sx + 0.5) / 4.0, py = y + (sy + 0.5) / 4.0;
+                    const double cx = std::clamp(px, kRadius, s - kRadius), cy = std::clamp(py, kRadius, s - kRadius);
+                    inside += (px - cx) * (px - cx) + (py - cy) * (py - cy) <= kRadius * kRadius;
+                }
+            const Rgb& c = canvas.at(x, y);
+            std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * s + x) * 4];
+            out[0] = static_cast<std::uint8_t>(std::lround(clamp01(c.r) * 255.0));
+            out[1] = static_cast<std::uint8_t>(std::lround(clamp01(c.g) * 255.0));
+            out[2] = static_cast<std::uint8_t>(std::lround(clamp01(c.b) * 255.0));
+            out[3] = static_cast<std::uint8_t>(std::lround(inside * 255.0 / 16.0));
+        }
+    return rgba;
+}
+
 IndexedPicture makeDragon()
 {
     // Four Heighway dragons wound from one point, each a quarter turn from the next: together

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the show as a user or a distribution would, and checks that it still plays the same
+# show from anywhere: `cmake --install` into a fresh prefix, then the Debian package, unpacked.
+# Usage: scripts/check-install.sh [BUILD_DIR]   (default build/; it must be built)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build}")
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "check-install: $*" >&2; exit 1; }
+
+# The build tree's own trace is the reference.
+(cd "$build" && ./vexaline-capture --trace "$tmp/build.csv" >/dev/null 2>&1) || fail "the build's capture failed"
+
+# An installed copy, run from a folder that has nothing to do with it.
+cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
+mkdir "$tmp/elsewhere"
+(cd "$tmp/elsewhere" && "$tmp/prefix/games/vexaline-capture" --trace "$tmp/installed.csv" >/dev/null 2>&1) ||
+  fail "the installed capture failed"
+cmp "$tmp/build.csv" "$tmp/installed.csv" || fail "the installed copy traces another show"
+
+# A data/ in the working folder wins over the installed one, damaged files and all.
+mkdir -p "$tmp/damaged/data"
+cp "$tmp/prefix/share/games/vexaline/data/"* "$tmp/damaged/data/"
+head -c 1000 "$tmp/prefix/share/games/vexaline/data/blob.x" >"$tmp/damaged/data/blob.x"
+status=0
+(cd "$tmp/damaged" && "$tmp/prefix/games/vexaline-capture" --unthrottled --key-at 1 >out.txt 2>err.txt) || status=$?
+[ "$status" = 1 ] && [ "$(tail -n 1 "$tmp/damaged/out.txt")" = "Invalid object!" ] ||
+  fail "the working folder's damaged blob.x was not the one read (status $status: $(tail -n 1 "$tmp/damaged/out.txt"))"
+
+# What the desktop and the manual read.
+desktop-file-validate "$tmp/prefix/share/applications/vexaline.desktop"
+appstreamcli validate --no-net --pedantic "$tmp/prefix/share/metainfo/"*.metainfo.xml >/dev/null
+for page in "$tmp/prefix/share/man/man6/"*.6.gz; do
+  warnings=$(zcat "$page" | groff -ww -z -man 2>&1)
+  [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
+done
+
+# The Debian package: every file in its place, and the show from the unpacked tree.
+"$root/scripts/package.sh" "$tmp/deb" >/dev/null
+deb=$(echo "$tmp"/deb/vexaline_*_amd64.deb)
+[ -f "$deb" ] || fail "no package was written"
+dpkg-deb -c "$deb" | awk '{print $6}' >"$tmp/listing"
+for file in usr/games/vexaline usr/games/vexaline-capture \
+  usr/share/games/vexaline/data/veriviva.xm usr/share/games/vexaline/data/intropic.raw \
+  usr/share/man/man6/vexaline.6.gz usr/share/man/man6/vexaline-capture.6.gz \
+  usr/share/applications/vexaline.desktop usr/share/doc/vexaline/copyright usr/share/doc/vexaline/changelog.gz \
+  usr/share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/vexaline.png; do
+  grep -qx "./$file" "$tmp/listing" || fail "the package lacks /$file"
+done
+grep -q '^\./usr/share/metainfo/.*\.metainfo\.xml$' "$tmp/listing" || fail "the package lacks its metainfo"
+for name in $(ls "$build/data"); do
+  grep -qx "./usr/share/games/vexaline/data/$name" "$tmp/listing" || fail "the package lacks data/$name"
+done
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package is not in section games"
+dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "the package's dependencies were not computed"
+dpkg-deb -x "$deb" "$tmp/unpacked"
+(cd "$tmp/elsewhere" && "$tmp/unpacked/usr/games/vexaline-capture" --trace "$tmp/unpacked.csv" >/dev/null 2>&1) ||
+  fail "the packaged capture failed"
+cmp "$tmp/build.csv" "$tmp/unpacked.csv" || fail "the packaged copy traces another show"
+# Lintian's warnings are shown; an error fails.
+report=$(lintian --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+[ -z "$report" ] || echo "$report"
+! grep -q '^E:' <<<"$report" || fail "lintian reports errors"
+echo "check-install: installed, packaged and unpacked copies play the build's show"
