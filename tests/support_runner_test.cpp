@@ -2,8 +2,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "support/files.h"
 #include "support/process.h"
@@ -38,10 +40,16 @@ TEST(ProcessRunner, ARunPastItsBoundIsKilledWithAllItStarted)
     EXPECT_TRUE(r.timedOut);
     const std::string child = testing_support::slurp(dir.path / "child");
     ASSERT_FALSE(child.empty());
-    // Gone, or dead and not yet reaped by whoever inherited it.
-    const std::string stat = testing_support::slurp("/proc/" + std::to_string(std::stoi(child)) + "/stat");
-    const size_t name = stat.rfind(')');
-    EXPECT_TRUE(stat.empty() || stat.compare(name, 3, ") Z") == 0) << "the background sleep outlived its run: " << stat;
+    // A kill lands when the process next runs: wait for it to go, or to be dead and not yet
+    // reaped by whoever inherited it.
+    const std::string stat = "/proc/" + std::to_string(std::stoi(child)) + "/stat";
+    const auto alive = [&] {
+        const std::string line = testing_support::slurp(stat);
+        return !line.empty() && line.compare(line.rfind(')'), 3, ") Z") != 0;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (alive() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(alive()) << "the background sleep outlived its run";
 }
 
 }  // namespace
