@@ -159,7 +159,7 @@ TEST_F(Service, DetectionTakesTheFittedCardThenTheSilentDeviceThenNothing)
     struct Card : pc::SoundCard {
         pc::SoundCardInfo i{"Test card", 1, {"Test type"}, 0x220, 5, 1};
         const pc::SoundCardInfo& info() const override { return i; }
-        void play(pc::Time, const int16_t*, size_t, int) override {}
+        void play(pc::Time, std::span<const int16_t>) override {}
     } card;
     {
         pc::MachineConfig config;

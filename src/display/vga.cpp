@@ -1,14 +1,12 @@
 #include "vga.h"
 
 #include "pc/bus.h"
+#include "pc/ports.h"
 
 namespace display {
 
-namespace {
-constexpr uint16_t kDacReadIndex = 0x3C7, kDacWriteIndex = 0x3C8, kDacData = 0x3C9;
-constexpr uint16_t kInputStatus1 = 0x3DA, kAttributeController = 0x3C0;
-constexpr uint8_t kRetraceBit = 0x08;
-}  // namespace
+using pc::kAttributeController, pc::kDacData, pc::kDacReadIndex, pc::kDacWriteIndex, pc::kInputStatus1,
+    pc::kRetraceBit;
 
 const uint32_t vgaWindow = 0xA0000;
 

@@ -2,14 +2,16 @@
 // Mode 13h and the VGA DAC: mode sets, the retrace wait, whole-frame copies and the palette.
 // There is no shadow copy of the colours: the DAC itself is the current palette.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace display {
 
 // 256 entries of red, green, blue, each a 6-bit DAC value; entry i at bytes 3i..3i+2.
 using Palette = std::array<uint8_t, 768>;
-// 320x200 palette indices, row-major: pixel (x, y) is byte y * 320 + x.
-using ScreenBuffer = std::array<uint8_t, 64000>;
+// Mode 13h's picture: 320x200 palette indices, row-major, pixel (x, y) at byte y * 320 + x.
+inline constexpr int32_t kScreenWidth = 320, kScreenHeight = 200;
+using ScreenBuffer = std::array<uint8_t, std::size_t(kScreenWidth) * kScreenHeight>;
 
 // Linear address of the mode 13h video memory.
 extern const uint32_t vgaWindow;

@@ -22,7 +22,7 @@ std::unique_ptr<int16_t[]> slopeY;
 std::array<std::unique_ptr<uint8_t[]>, 3> creditPictures;
 
 namespace {
-constexpr int32_t kWidth = 320;
+constexpr int32_t kWidth = display::kScreenWidth;
 constexpr int32_t kPictureWidth = 280, kPictureHeight = 120, kPictureSize = kPictureWidth * kPictureHeight;
 constexpr int32_t kPictureTop = 40, kPictureLeft = 20;
 constexpr int32_t kSlopeCount = 63360;  // every height pixel but the first and last rows

@@ -11,7 +11,7 @@ std::array<uint8_t, 64000> displacementMap{};
 std::array<int32_t, 4> logoPhase{};
 
 namespace {
-constexpr int32_t kWidth = 320;
+constexpr int32_t kWidth = display::kScreenWidth;
 constexpr int32_t kShownFrames = 500;
 }  // namespace
 

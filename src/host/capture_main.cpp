@@ -103,13 +103,14 @@ public:
         info_.cardNames = {"Offline 16-bit stereo mixer"};
     }
     const pc::SoundCardInfo& info() const override { return info_; }
-    void play(pc::Time at, const int16_t* frames, size_t count, int rate) override
+    void play(pc::Time at, std::span<const int16_t> samples) override
     {
-        if (!video || rate != host::VideoWriter::kSoundRate || !error.empty()) return;
+        if (!video || !error.empty()) return;
+        const size_t count = samples.size() / 2;
         // The video begins with display frame 1; sound mixed before it is left out.
-        const int64_t first = roundedDiv((at - pc::kFramePeriod) * rate, pc::kDotClockHz);
+        const int64_t first = roundedDiv((at - pc::kFramePeriod) * pc::kSoundRate, pc::kDotClockHz);
         const size_t skip = first < 0 ? size_t(std::min<int64_t>(-first, int64_t(count))) : 0;
-        if (skip < count) video->addSound(first + int64_t(skip), frames + 2 * skip, count - skip, error);
+        if (skip < count) video->addSound(first + int64_t(skip), samples.data() + 2 * skip, count - skip, error);
     }
     host::VideoWriter* video = nullptr;
     std::string error;
@@ -384,7 +385,7 @@ int main(int argc, char** argv)
             std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", frame);
             std::string why;
             const std::string path = (std::filesystem::path(pngDir) / name).string();
-            if (!host::writePng(path, picture.rgb.data(), picture.width, picture.height, why))
+            if (!host::writePng(path, picture.rgb, picture.width, picture.height, why))
                 outputError = "cannot write " + path + ": " + why;
         }
         if (!outputError.empty()) headless.stop = true;

@@ -9,8 +9,12 @@
 
 namespace host {
 
-bool writePng(const std::string& path, const uint8_t* rgb, int width, int height, std::string& error)
+bool writePng(const std::string& path, std::span<const uint8_t> rgb, int width, int height, std::string& error)
 {
+    if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) {
+        error = "the picture is not " + std::to_string(width) + "x" + std::to_string(height) + " RGB pixels";
+        return false;
+    }
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         error = std::strerror(errno);
@@ -28,7 +32,7 @@ bool writePng(const std::string& path, const uint8_t* rgb, int width, int height
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, rgb + size_t(y) * size_t(width) * 3);
+    for (int y = 0; y < height; ++y) png_write_row(png, rgb.data() + size_t(y) * size_t(width) * 3);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fclose(f) != 0) {

@@ -17,6 +17,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "pc/sound_card.h"
 #include "pc/time.h"
 
 namespace host {
@@ -32,7 +33,7 @@ constexpr AVRational kFrameRate{kFrameDuration.den, kFrameDuration.num};
 // Sound frames that cover the first `pictures` display frames.
 constexpr int64_t soundFramesFor(int64_t pictures)
 {
-    return pictures * pc::kFramePeriod * VideoWriter::kSoundRate / pc::kDotClockHz;
+    return pictures * pc::kFramePeriod * pc::kSoundRate / pc::kDotClockHz;
 }
 
 std::string ffmpegError(int code)
@@ -489,10 +490,10 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     if ((got = avcodec_open2(s.video, h264, nullptr)) < 0) return failed("cannot start the H.264 encoder: " + ffmpegError(got));
 
     s.sound = avcodec_alloc_context3(music);
-    s.sound->sample_rate = kSoundRate;
+    s.sound->sample_rate = pc::kSoundRate;
     s.sound->sample_fmt = s.matroska ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
     av_channel_layout_default(&s.sound->ch_layout, 2);
-    s.sound->time_base = {1, kSoundRate};
+    s.sound->time_base = {1, pc::kSoundRate};
     if (!s.matroska) s.sound->bit_rate = 192000;
     if (globalHeader) s.sound->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if ((got = avcodec_open2(s.sound, music, nullptr)) < 0) return failed("cannot start the sound encoder: " + ffmpegError(got));
@@ -506,7 +507,7 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     s.videoStream->time_base = kFrameDuration;
     s.videoStream->avg_frame_rate = kFrameRate;
     s.videoStream->r_frame_rate = kFrameRate;
-    s.soundStream->time_base = {1, kSoundRate};
+    s.soundStream->time_base = {1, pc::kSoundRate};
 
     for (AVFrame*& picture : s.frames) {
         picture = av_frame_alloc();
@@ -523,7 +524,7 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     s.packet = av_packet_alloc();
     if (!s.soundFrame || !s.packet) return failed("out of memory");
     s.soundFrame->format = s.sound->sample_fmt;
-    s.soundFrame->sample_rate = kSoundRate;
+    s.soundFrame->sample_rate = pc::kSoundRate;
     s.soundFrame->nb_samples = s.soundFrameSize;
     av_channel_layout_copy(&s.soundFrame->ch_layout, &s.sound->ch_layout);
     if (av_frame_get_buffer(s.soundFrame, 0) < 0) return failed("out of memory");

@@ -13,8 +13,6 @@ namespace host {
 
 class VideoWriter {
 public:
-    static constexpr int kSoundRate = 44100;  // stereo, 16-bit
-
     VideoWriter();
     ~VideoWriter();
     VideoWriter(const VideoWriter&) = delete;

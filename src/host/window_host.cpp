@@ -22,7 +22,6 @@ SDL_Rect toSdl(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
 // How far virtual time may run ahead of the wall clock: the sound queued for the card.
 constexpr auto kLead = std::chrono::milliseconds(60);
-constexpr int kAudioRate = 44100;
 
 // A PC key for an SDL key press, or none for keys the PC keyboard has no code for here.
 bool translateKey(const SDL_Keysym& key, pc::Key& out)
@@ -113,7 +112,7 @@ SdlSoundCard::SdlSoundCard()
     QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{}, have{};
-    want.freq = kAudioRate;
+    want.freq = pc::kSoundRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = 512;
@@ -126,7 +125,7 @@ SdlSoundCard::SdlSoundCard()
     const char* name = SDL_GetAudioDeviceName(0, 0);
     info_.description = std::string("SDL audio output (") + (driver ? driver : "default") + ")";
     info_.cardType = 1;
-    info_.cardNames = {std::string(name ? name : "Default output") + ", 16-bit stereo at 44100 Hz"};
+    info_.cardNames = {std::string(name ? name : "Default output") + ", 16-bit stereo at " + std::to_string(pc::kSoundRate) + " Hz"};
 }
 
 SdlSoundCard::~SdlSoundCard()
@@ -136,17 +135,17 @@ SdlSoundCard::~SdlSoundCard()
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlSoundCard::play(pc::Time, const int16_t* frames, size_t count, int rate)
+void SdlSoundCard::play(pc::Time, std::span<const int16_t> samples)
 {
-    if (device_ == 0 || rate != kAudioRate) return;
+    if (device_ == 0) return;
     if (!started_) {
         // The picture is shown kLead after its sound is mixed: start the sound as late.
-        std::vector<int16_t> silence(size_t(kAudioRate) * 2 * size_t(kLead.count()) / 1000, 0);
+        std::vector<int16_t> silence(size_t(pc::kSoundRate) * 2 * size_t(kLead.count()) / 1000, 0);
         SDL_QueueAudio(device_, silence.data(), Uint32(silence.size() * sizeof(int16_t)));
         SDL_PauseAudioDevice(device_, 0);
         started_ = true;
     }
-    SDL_QueueAudio(device_, frames, Uint32(count * 4));
+    SDL_QueueAudio(device_, samples.data(), Uint32(samples.size_bytes()));
 }
 
 void SdlSoundCard::stop()
@@ -273,7 +272,7 @@ void WindowHost::saveScreenshot()
         }
     }
     std::string why;
-    if (host::writePng(name, shown_.rgb.data(), shown_.width, shown_.height, why))
+    if (host::writePng(name, shown_.rgb, shown_.width, shown_.height, why))
         std::fprintf(stderr, "vexaline: saved %s (%dx%d)\n", name.c_str(), shown_.width, shown_.height);
     else
         std::fprintf(stderr, "vexaline: cannot write %s: %s\n", name.c_str(), why.c_str());

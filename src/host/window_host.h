@@ -23,7 +23,7 @@ public:
     ~SdlSoundCard() override;
     bool isOpen() const { return device_ != 0; }
     const pc::SoundCardInfo& info() const override { return info_; }
-    void play(pc::Time at, const int16_t* frames, size_t count, int rate) override;
+    void play(pc::Time at, std::span<const int16_t> samples) override;
     void stop() override;
 
 private:

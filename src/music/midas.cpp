@@ -7,6 +7,7 @@
 #include "pc/bus.h"
 #include "pc/dos_files.h"
 #include "pc/machine.h"
+#include "pc/ports.h"
 #include "xm_player.h"
 
 namespace music {
@@ -17,7 +18,6 @@ struct ModuleData {
 
 namespace {
 
-constexpr uint16_t kInputStatus1 = 0x3DA;
 constexpr int kMeasureAttempts = 4;
 constexpr int32_t kAgreementTicks = 2;
 
@@ -26,21 +26,19 @@ class SilentCard : public pc::SoundCard {
 public:
     SilentCard() { info_.description = "Silent device (no sound output)"; }
     const pc::SoundCardInfo& info() const override { return info_; }
-    void play(pc::Time, const int16_t*, size_t, int) override {}
+    void play(pc::Time, std::span<const int16_t>) override {}
 
 private:
     pc::SoundCardInfo info_;
 };
 
 struct Service {
-    int mixingRate = kMixingRate;
     bool wantRetraceSync = true;
     int fallbackRefresh = kFallbackRefreshHz;
     bool syncPossible = false;
 
     SilentCard silent;
     pc::SoundCard* card = nullptr;
-    SoundDevice device;
     bool running = false;
     pc::Machine::HookId shutdownHook = 0;
 
@@ -59,9 +57,9 @@ Service& service()
 
 void waitRetraceStart()
 {
-    while (pc::inp(kInputStatus1) & 8) {
+    while (pc::inp(pc::kInputStatus1) & pc::kRetraceBit) {
     }
-    while (!(pc::inp(kInputStatus1) & 8)) {
+    while (!(pc::inp(pc::kInputStatus1) & pc::kRetraceBit)) {
     }
 }
 
@@ -88,7 +86,6 @@ const char* errorText(int code)
 void setDefaults()
 {
     Service& s = service();
-    s.mixingRate = kMixingRate;
     s.wantRetraceSync = true;
     s.fallbackRefresh = kFallbackRefreshHz;
 }
@@ -105,12 +102,10 @@ const SoundDevice* detectSoundDevice()
         }
     if (!s.card && m.config().silentSoundDevice) s.card = &s.silent;
     if (!s.card) return nullptr;
-    const pc::SoundCardInfo& info = s.card->info();
-    s.device = {info.description, info.cardType, info.cardNames, info.port, info.irq, info.dma};
-    return &s.device;
+    return &s.card->info();
 }
 
-const SoundDevice* soundDeviceInUse() { return service().card ? &service().device : nullptr; }
+const SoundDevice* soundDeviceInUse() { return service().card ? &service().card->info() : nullptr; }
 
 int measureFramePeriod(int32_t* period)
 {

@@ -3,8 +3,8 @@
 // callback once per displayed frame, just before the vertical retrace. Every call that
 // returns a code returns 0 on success.
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "pc/sound_card.h"
 
 namespace music {
 
@@ -25,14 +25,8 @@ enum Error : int {
 
 const char* errorText(int code);
 
-struct SoundDevice {
-    std::string description;
-    int cardType = 0;                    // from 1; 0: none
-    std::vector<std::string> cardNames;  // entry 0 names card type 1
-    uint16_t port = 0;
-    int irq = 0;
-    int dma = 0;
-};
+// What detection found: the card the machine has fitted, as the card describes itself.
+using SoundDevice = pc::SoundCardInfo;
 
 struct ModuleData;
 using Module = ModuleData*;
@@ -40,7 +34,6 @@ using PlayHandle = int;
 using FrameCallback = void (*)();
 using SyncCallback = void (*)(uint32_t value, uint32_t position, uint32_t row);
 
-inline constexpr int kMixingRate = 44100;
 inline constexpr int kFallbackRefreshHz = 70;
 
 void setDefaults();

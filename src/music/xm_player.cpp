@@ -55,7 +55,7 @@ bool XmPlayer::start()
         xmp_free_context(ctx);
         return false;
     }
-    if (xmp_start_player(ctx, kRate, 0) != 0) {
+    if (xmp_start_player(ctx, pc::kSoundRate, 0) != 0) {
         xmp_release_module(ctx);
         xmp_free_context(ctx);
         return false;
@@ -83,7 +83,7 @@ void XmPlayer::stop()
 
 pc::Time XmPlayer::nextEvent() const
 {
-    return playing_ ? pc::sampleTime(start_, samplesPlayed_, kRate) : -1;
+    return playing_ ? pc::sampleTime(start_, samplesPlayed_, pc::kSoundRate) : -1;
 }
 
 void XmPlayer::onEvent(pc::Time at)
@@ -101,7 +101,7 @@ void XmPlayer::onEvent(pc::Time at)
         for (auto it = first; it != last; ++it) sync_(it->second, uint32_t(info.pos), uint32_t(info.row));
     }
     const size_t frames = size_t(info.buffer_size) / 4;
-    card_.play(at, static_cast<const int16_t*>(info.buffer), frames, kRate);
+    card_.play(at, {static_cast<const int16_t*>(info.buffer), 2 * frames});
     samplesPlayed_ += int64_t(frames);
     if (frames == 0) playing_ = false;
 }

@@ -28,8 +28,6 @@ using SyncHandler = std::function<void(uint32_t value, uint32_t position, uint32
 
 class XmPlayer : public pc::TimedDevice {
 public:
-    static constexpr int kRate = 44100;
-
     XmPlayer(pc::Machine& machine, pc::SoundCard& card, const XmModule& module);
     ~XmPlayer() override;
     XmPlayer(const XmPlayer&) = delete;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ports.h"
+
 namespace pc {
 
 namespace {
-constexpr uint16_t kDacReadIndex = 0x3C7, kDacWriteIndex = 0x3C8, kDacData = 0x3C9;
-constexpr uint16_t kInputStatus1 = 0x3DA, kAttributeController = 0x3C0;
 constexpr Time kKeyTestCost = fromMicroseconds(1000);
 }  // namespace
 
@@ -22,7 +22,7 @@ Machine::Machine(Host& host, MachineConfig config)
 
 // --- the bus --------------------------------------------------------------------------------
 
-uint8_t Machine::inputStatus() const { return inRetrace(now_) ? 0x08 : 0x00; }
+uint8_t Machine::inputStatus() const { return inRetrace(now_) ? kRetraceBit : 0x00; }
 
 uint8_t Machine::in8(uint16_t port)
 {

@@ -1,14 +1,18 @@
 #pragma once
 // A sound output the machine has fitted: what the sound kit's detection can find, and where
 // its mixed samples go. Hosts provide them (the host's audio output, a recorder).
-#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "time.h"
 
 namespace pc {
+
+// The one rate of the machine's sound, in stereo frames a second: the sound kit mixes at it
+// and every card plays at it.
+inline constexpr int kSoundRate = 44100;
 
 struct SoundCardInfo {
     std::string description;
@@ -23,8 +27,9 @@ class SoundCard {
 public:
     virtual ~SoundCard() = default;
     virtual const SoundCardInfo& info() const = 0;
-    // Interleaved stereo 16-bit frames at `rate` Hz whose first frame sounds at virtual time `at`.
-    virtual void play(Time at, const int16_t* frames, size_t count, int rate) = 0;
+    // Stereo frames at kSoundRate, left and right samples interleaved, whose first frame sounds
+    // at virtual time `at`.
+    virtual void play(Time at, std::span<const int16_t> samples) = 0;
     virtual void stop() {}
 };
 

@@ -16,9 +16,9 @@
 namespace render3d {
 
 using Texels = std::array<uint8_t, 65536>;  // 256x256, texel (u, v) at v * 256 + u
-using DepthBuffer = std::array<int32_t, 64000>;  // one signed depth per ScreenBuffer pixel
+using DepthBuffer = std::array<int32_t, std::tuple_size_v<display::ScreenBuffer>>;  // a depth a pixel
 
-constexpr int32_t frameWidth = 320, frameHeight = 200;
+constexpr int32_t frameWidth = display::kScreenWidth, frameHeight = display::kScreenHeight;
 constexpr int32_t tunnelTableWidth = 640, tunnelTableHeight = 400;
 constexpr int32_t tunnelTableSize = tunnelTableWidth * tunnelTableHeight;
 
