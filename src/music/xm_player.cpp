@@ -4,35 +4,58 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace music {
 
+// A libxmp context with the module loaded into it and its player, each released in turn.
+struct XmpSession {
+    xmp_context context = xmp_create_context();
+    bool loaded = false;
+    bool started = false;
+
+    XmpSession() = default;
+    XmpSession(const XmpSession&) = delete;
+    XmpSession& operator=(const XmpSession&) = delete;
+    ~XmpSession()
+    {
+        if (started) xmp_end_player(context);
+        if (loaded) xmp_release_module(context);
+        xmp_free_context(context);
+    }
+    bool load(const std::vector<uint8_t>& bytes)
+    {
+        loaded = xmp_load_module_from_memory(context, bytes.data(), long(bytes.size())) == 0;
+        return loaded;
+    }
+};
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+}  // namespace
+
 LoadResult loadXmFile(const std::string& hostPath, XmModule& module)
 {
-    std::FILE* f = std::fopen(hostPath.c_str(), "rb");
+    const std::unique_ptr<std::FILE, FileCloser> f(std::fopen(hostPath.c_str(), "rb"));
     if (!f) return LoadResult::OpenFailed;
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (bytes.size() + got > (64u << 20)) {  // no module of the period comes near this
-            std::fclose(f);
-            return LoadResult::OutOfMemory;
-        }
+    while ((got = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
+        // No module of the period comes near this.
+        if (bytes.size() + got > (64u << 20)) return LoadResult::OutOfMemory;
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return LoadResult::ReadFailed;  // e.g. a directory where the file should be
+    if (std::ferror(f.get()) != 0) return LoadResult::ReadFailed;  // e.g. a directory where the file should be
 
     auto scan = scanAndStripSyncMarks(bytes);
     if (!scan) return LoadResult::Invalid;
     // The player must accept it too before it counts as a module.
-    xmp_context probe = xmp_create_context();
-    const int loaded = xmp_load_module_from_memory(probe, bytes.data(), long(bytes.size()));
-    if (loaded == 0) xmp_release_module(probe);
-    xmp_free_context(probe);
-    if (loaded != 0) return LoadResult::Invalid;
+    if (!XmpSession().load(bytes)) return LoadResult::Invalid;
 
     module.scan = std::move(*scan);
     module.playable = std::move(bytes);
@@ -50,17 +73,11 @@ XmPlayer::~XmPlayer() { stop(); }
 bool XmPlayer::start()
 {
     stop();
-    xmp_context ctx = xmp_create_context();
-    if (xmp_load_module_from_memory(ctx, module_.playable.data(), long(module_.playable.size())) != 0) {
-        xmp_free_context(ctx);
-        return false;
-    }
-    if (xmp_start_player(ctx, pc::kSoundRate, 0) != 0) {
-        xmp_release_module(ctx);
-        xmp_free_context(ctx);
-        return false;
-    }
-    context_ = ctx;
+    auto session = std::make_unique<XmpSession>();
+    if (!session->load(module_.playable)) return false;
+    session->started = xmp_start_player(session->context, pc::kSoundRate, 0) == 0;
+    if (!session->started) return false;
+    session_ = std::move(session);
     playing_ = true;
     start_ = machine_.now();
     samplesPlayed_ = 0;
@@ -70,13 +87,9 @@ bool XmPlayer::start()
 
 void XmPlayer::stop()
 {
-    if (!context_) return;
+    if (!session_) return;
     machine_.detach(this);
-    auto ctx = static_cast<xmp_context>(context_);
-    xmp_end_player(ctx);
-    xmp_release_module(ctx);
-    xmp_free_context(ctx);
-    context_ = nullptr;
+    session_.reset();
     playing_ = false;
     card_.stop();
 }
@@ -88,7 +101,7 @@ pc::Time XmPlayer::nextEvent() const
 
 void XmPlayer::onEvent(pc::Time at)
 {
-    auto ctx = static_cast<xmp_context>(context_);
+    const xmp_context ctx = session_->context;
     // At the end of the song the player carries on from the restart position by itself.
     if (xmp_play_frame(ctx) != 0) {
         playing_ = false;

@@ -24,6 +24,8 @@ struct XmModule {
 enum class LoadResult { Ok, OpenFailed, ReadFailed, Invalid, OutOfMemory };
 LoadResult loadXmFile(const std::string& hostPath, XmModule& module);
 
+struct XmpSession;  // libxmp's
+
 using SyncHandler = std::function<void(uint32_t value, uint32_t position, uint32_t row)>;
 
 class XmPlayer : public pc::TimedDevice {
@@ -45,7 +47,7 @@ private:
     pc::Machine& machine_;
     pc::SoundCard& card_;
     const XmModule& module_;
-    void* context_ = nullptr;  // libxmp's
+    std::unique_ptr<XmpSession> session_;
     bool playing_ = false;
     pc::Time start_ = 0;
     int64_t samplesPlayed_ = 0;
