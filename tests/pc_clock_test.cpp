@@ -54,6 +54,21 @@ TEST(Timer, RetraceLockedTimerFiresAFixedLeadBeforeEachScanOut)
     EXPECT_EQ(events, expected);
 }
 
+TEST(Timer, AFiringAtTheInstantOfAScanOutRunsBeforeIt)
+{
+    // What the handler does at that instant (a fade step, a border flash) is in that frame.
+    BoundMachine b;
+    std::vector<std::pair<char, pc::Time>> events;
+    b.host.onFrame = [&](pc::Machine& m, int64_t, pc::Time) { events.emplace_back('S', m.now()); };
+    b.machine.systemTimer().setHandler([&] { events.emplace_back('T', b.machine.now()); });
+    constexpr int64_t kTicks = 100;
+    b.machine.advanceTo(F - pc::fromPitTicks(kTicks));
+    b.machine.systemTimer().startPeriodic(b.machine.now(), kTicks);
+    b.machine.advanceTo(F);
+    const std::vector<std::pair<char, pc::Time>> expected = {{'T', F}, {'S', F}};
+    EXPECT_EQ(events, expected);
+}
+
 TEST(Timer, HandlersCannotMoveTheClock)
 {
     BoundMachine b;
