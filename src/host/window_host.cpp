@@ -211,14 +211,7 @@ WindowHost::Clock::time_point WindowHost::wallFor(pc::Time t) const
 
 void WindowHost::scanOut(pc::Machine& machine, int64_t, pc::Time at)
 {
-    if (queueCount_ == queue_.size()) {  // far behind: drop the oldest
-        queueHead_ = (queueHead_ + 1) % queue_.size();
-        --queueCount_;
-    }
-    QueuedFrame& slot = queue_[(queueHead_ + queueCount_) % queue_.size()];
-    pc::capturePicture(machine, slot.picture);
-    slot.at = at;
-    ++queueCount_;
+    pc::capturePicture(machine, queue_.push(at));
 }
 
 void WindowHost::toggleFullscreen()
@@ -350,17 +343,14 @@ bool WindowHost::pace(pc::Machine& machine, pc::Time now)
         const Clock::time_point wall = Clock::now();
         // Show the newest frame that is due; older due ones were never on screen long enough.
         bool newFrame = false;
-        while (queueCount_ > 0 && wallFor(queue_[queueHead_].at) <= wall) {
-            pc::Picture& next = queue_[queueHead_].picture;
+        if (queue_.takeNewestDue([&](pc::Time at) { return wallFor(at) <= wall; }, next_)) {
             // A picture like the one on screen costs nothing to show again.
-            const bool same = haveShown_ && next.rgb == shown_.rgb && next.width == shown_.width &&
-                              std::equal(next.border, next.border + 3, shown_.border);
+            const bool same = haveShown_ && next_.rgb == shown_.rgb && next_.width == shown_.width &&
+                              std::equal(next_.border, next_.border + 3, shown_.border);
             if (!same) {
-                std::swap(shown_, next);
+                std::swap(shown_, next_);
                 newFrame = haveShown_ = true;
             }
-            queueHead_ = (queueHead_ + 1) % queue_.size();
-            --queueCount_;
         }
         if (haveShown_ && (newFrame || needRedraw_)) {
             present(shown_);
@@ -368,7 +358,7 @@ bool WindowHost::pace(pc::Machine& machine, pc::Time now)
         }
         if (wall >= until) return true;
         Clock::time_point wake = until;
-        if (queueCount_ > 0) wake = std::min(wake, wallFor(queue_[queueHead_].at));
+        if (!queue_.empty()) wake = std::min(wake, wallFor(queue_.nextAt()));
         std::this_thread::sleep_until(std::min(wake, wall + std::chrono::milliseconds(10)));
     }
 }

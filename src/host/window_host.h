@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_queue.h"
 #include "pc/host.h"
 #include "pc/picture.h"
 #include "pc/sound_card.h"
@@ -45,12 +46,6 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct QueuedFrame {
-        pc::Picture picture;
-        pc::Time at = 0;
-        bool used = false;
-    };
-
     Clock::time_point wallFor(pc::Time t) const;
     void pumpEvents(pc::Machine& machine);
     void present(const pc::Picture& picture);
@@ -67,8 +62,8 @@ private:
     std::vector<int> columns_;    // source column of each texture column
 
     // Frames wait here until the wall clock reaches them: the sound runs that far ahead.
-    std::array<QueuedFrame, 8> queue_{};
-    size_t queueHead_ = 0, queueCount_ = 0;
+    FrameQueue queue_{8};
+    pc::Picture next_;  // the newest due frame, until it is compared with the one on screen
     pc::Picture shown_;
     bool haveShown_ = false;
     bool needRedraw_ = false;
