@@ -92,10 +92,14 @@ Mask renderLine(const std::string& text, Face face, int pixelSize, int margin)
     layOut(text, face, pixelSize, [&](const FT_Bitmap& bm, int ox, int oy) {
         for (unsigned r = 0; r < bm.rows; ++r)
             for (unsigned c = 0; c < bm.width; ++c) {
+                // A glyph's bitmap may reach past its ink with empty pixels, and so past the
+                // mask when the margin is small: only ink is placed.
+                const unsigned char value = bm.buffer[r * static_cast<unsigned>(bm.pitch) + c];
+                if (value == 0) continue;
                 const int x = ox + static_cast<int>(c) - ink.left + margin;
                 const int y = oy + static_cast<int>(r) - ink.top + margin;
                 float& a = mask.ref(x, y);
-                a = std::min(1.0f, a + bm.buffer[r * static_cast<unsigned>(bm.pitch) + c] / 255.0f);
+                a = std::min(1.0f, a + value / 255.0f);
             }
     });
     return mask;
