@@ -1,23 +1,30 @@
 // vexaline-capture: the show on the headless machine, as fast as the processor allows, with
 // a frame trace, chosen frames as PNG pictures and a video file with sound.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cinttypes>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "capture_options.h"
+#include "capture_signals.h"
 #include "drive_root.h"
 #include "frame_list.h"
+#include "frame_trace.h"
 #include "headless_host.h"
 #include "pc/machine.h"
 #include "pc/picture.h"
@@ -30,68 +37,122 @@ namespace {
 
 constexpr const char* kProgram = "vexaline-capture";
 
-constexpr const char* kUsage =
-    "usage: vexaline-capture [options]\n"
-    "Runs the show without a window, as fast as it can go.\n"
-    "\n"
-    "  --trace FILE         write one CSV line per display frame:\n"
-    "                       frame,time_us,mode,scene,picture_fnv1a64,border\n"
-    "  --png DIR            write the frames chosen by --frames as DIR/frame-NNNNNN.png\n"
-    "  --frames LIST        display frames for --png, e.g. 1,500,1000-1010\n"
-    "  --video FILE         record every display frame and the music as FILE (.mkv with\n"
-    "                       a chapter per scene and FLAC sound, or .mp4 with AAC sound)\n"
-    "  --size WxH           the video's size, even numbers (default 1440x1080)\n"
-    "  --frames-max N       end the show after display frame N\n"
-    "  --key-at N[:KEY]     press a key just after display frame N (repeatable); KEY is\n"
-    "                       space (the default), esc, enter, up, f1 or one character\n"
-    "  --unthrottled        drop the period PC's pacing (frame copies and key tests cost nothing)\n"
-    "  --retrace-unmeasurable  a multitasking host: the display period cannot be measured\n"
-    "  --no-sound-device    a machine on which sound detection finds nothing at all, not even\n"
-    "                       the offline recorder or the silent device\n"
-    "  --help               this text\n"
-    "  --version            the program's version\n"
-    "\n"
-    "With no output option it runs the whole show and, when it ends with status 0, prints one\n"
-    "summary line on standard error.\n"
-    "The exit status is the show's.\n"
-    "\n";
+// Exit statuses of the capture's own, beside the show's and runShow's.
+constexpr int kStatusBadRequest = 2;      // a bad command line or an output that cannot be written
+constexpr int kStatusFramesPastEnd = 4;   // asked-for frames or keys the run never reached
 
-// FNV-1a, 64 bits, of up to kTraceBatch pictures at once: the values pc::fnv1a64 gives.
-constexpr size_t kTraceBatch = 4;
-void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* hashes)
+// The generated data's show lasts this long; another data folder may differ, so the
+// progress line calls it "about" unless --frames-max ends the run sooner.
+constexpr int64_t kShowFrames = 7640;
+
+// A whole show's recording ends on its end text, held this long in silence.
+constexpr int64_t kEndTextFrames = (5 * pc::kDotClockHz + pc::kFramePeriod - 1) / pc::kFramePeriod;
+
+// What a viewer of the video sees as chapter names; the trace keeps the show's own.
+std::string chapterTitle(const std::string& scene)
 {
-    if (count == 0) return;
-    constexpr uint64_t kBasis = 0xcbf29ce484222325ull, kPrime = 0x100000001b3ull;
-    const uint8_t* data[kTraceBatch];
-    size_t common = SIZE_MAX;
-    for (size_t k = 0; k < kTraceBatch; ++k) {
-        const pc::Picture& p = *pictures[k < count ? k : 0];  // idle lanes repeat the first
-        data[k] = p.rgb.data();
-        common = std::min(common, p.rgb.size());
-    }
-    uint64_t h0 = kBasis, h1 = kBasis, h2 = kBasis, h3 = kBasis;
-    for (size_t i = 0; i < common; ++i) {
-        h0 = (h0 ^ data[0][i]) * kPrime;
-        h1 = (h1 ^ data[1][i]) * kPrime;
-        h2 = (h2 ^ data[2][i]) * kPrime;
-        h3 = (h3 ^ data[3][i]) * kPrime;
-    }
-    const uint64_t lanes[kTraceBatch] = {h0, h1, h2, h3};
-    for (size_t k = 0; k < count; ++k) {
-        uint64_t h = lanes[k];
-        const std::vector<uint8_t>& rgb = pictures[k]->rgb;
-        for (size_t i = common; i < rgb.size(); ++i) h = (h ^ rgb[i]) * kPrime;
-        hashes[k] = h;
+    static const std::pair<const char*, const char*> kTitles[] = {
+        {"intro", "Intro"},       {"logo", "Logo"},         {"spline1", "Flight 1"},   {"wormhole", "Wormhole"},
+        {"credits", "Credits"},   {"spline2", "Flight 2"},  {"plasma", "Plasma"},      {"spline3", "Flight 3"},
+        {"blobs", "Twin blobs"},  {"dragon", "Dragon"},     {"spline4", "Flight 4"},
+    };
+    for (const auto& [name, title] : kTitles)
+        if (scene == name) return title;
+    return scene;
+}
+
+// A descriptor 0, 1 or 2 left closed by whoever started us would be taken by the first file
+// we open, and the show's text would land in the trace or the video.
+void ensureStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
     }
 }
 
-// Ctrl+C or SIGTERM: the show ends at the next display frame, as when a window is closed, so
-// that a recording is finished and playable.
-volatile std::sig_atomic_t interrupted = 0;
-void onSignal(int signal) { interrupted = signal; }
+bool sameFile(int fd, const struct stat& other)
+{
+    struct stat s {};
+    return fstat(fd, &s) == 0 && s.st_dev == other.st_dev && s.st_ino == other.st_ino;
+}
 
-// A show of about this length; the real one is known only when it ends.
-constexpr int64_t kExpectedShowSeconds = 110;
+// Two names of one file, through links of either kind, whether or not it exists yet.
+bool nameSameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ea, eb;
+    const auto ca = std::filesystem::weakly_canonical(a, ea), cb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
+}
+
+int statusForWriteFailure(int number) { return number == EPIPE ? 128 + SIGPIPE : kStatusBadRequest; }
+
+// The show's text and our own lines on the standard streams. Our lines always begin a line
+// of their own, even after show text that ended without one ("Error opening raw data ...!"),
+// on either stream when both reach the same terminal or file.
+class Console {
+public:
+    void start()
+    {
+        struct stat out {};
+        sameDestination_ = fstat(STDOUT_FILENO, &out) == 0 && sameFile(STDERR_FILENO, out);
+    }
+    // False, with errno set, when the text could not be written.
+    bool write(std::FILE* f, std::string_view text)
+    {
+        if (text.empty()) return true;
+        const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+        midLine(f) = text.back() != '\n';
+        return ok;
+    }
+    void say(const std::string& line)
+    {
+        if (midLine(stderr) || (sameDestination_ && midLine(stdout))) std::fputc('\n', stderr);
+        std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
+        std::fflush(stderr);
+        midLine(stderr) = false;
+        if (sameDestination_) midLine(stdout) = false;
+    }
+
+private:
+    bool& midLine(std::FILE* f) { return f == stdout ? outMidLine_ : errMidLine_; }
+    bool sameDestination_ = false, outMidLine_ = false, errMidLine_ = false;
+};
+Console streams;
+
+int fail(const std::string& message)
+{
+    streams.say(message);
+    return kStatusBadRequest;
+}
+
+// What the signal thread needs when the main flow does not come to take a signal.
+std::atomic<std::FILE*> openTrace{nullptr};
+std::atomic<int64_t> framesSoFar{0};
+std::atomic<bool> videoOpen{false};
+
+// The main flow is blocked (in a read, or opening a FIFO that nobody reads) or a second
+// signal came: end now. The trace keeps its whole lines; a video cannot be finished from here.
+void onStalled(int signal)
+{
+    if (std::FILE* trace = openTrace.load(); trace && ftrylockfile(trace) == 0) {
+        fflush_unlocked(trace);
+        funlockfile(trace);
+    }
+    char line[200];
+    const int n = std::snprintf(line, sizeof line, "\n%s: stopped by a signal at display frame %" PRId64 "%s\n", kProgram,
+                                framesSoFar.load(), videoOpen.load() ? "; the video is not finished" : "");
+    if (n > 0 && ::write(STDERR_FILENO, line, size_t(std::min(n, int(sizeof line) - 1))) < 0) {
+        // Nowhere left to say it.
+    }
+    _exit(128 + signal);
+}
 
 // The capture's sound card: the mixed music goes into the video, if one is recorded.
 class OfflineCard : public pc::SoundCard {
@@ -124,7 +185,7 @@ private:
 class Progress {
 public:
     // `exact`: the run ends after `expected` frames; otherwise that is an estimate.
-    Progress(int64_t expected, bool exact) : expected_(expected), exact_(exact), start_(Clock::now()), last_(start_) {}
+    Progress(int64_t expected, bool exact) : expected_(std::max<int64_t>(1, expected)), exact_(exact) {}
     void update(int64_t frames)
     {
         const Clock::time_point now = Clock::now();
@@ -135,11 +196,12 @@ public:
         const double speed = wall > 0 ? shown / wall : 0;
         char line[160];
         if (frames < expected_) {
-            const double left = speed > 0 ? double(expected_ - frames) * double(pc::kFramePeriod) /
-                                                double(pc::kDotClockHz) / speed
-                                          : 0;
+            double left = speed > 0 ? double(expected_ - frames) * double(pc::kFramePeriod) / double(pc::kDotClockHz) / speed : 0;
+            left = std::clamp(left, 0.0, 99.0 * 3600);  // a stalled start promises nothing sensible
+            const int seconds = int(left);
             std::snprintf(line, sizeof line, "frame %" PRId64 " of %s%" PRId64 " (%d%%), %.1fx real time, about %d:%02d left",
-                          frames, exact_ ? "" : "about ", expected_, int(frames * 100 / expected_), speed, int(left) / 60, int(left) % 60);
+                          frames, exact_ ? "" : "about ", expected_, int(frames * 100 / expected_), speed, seconds / 60,
+                          seconds % 60);
         } else {
             std::snprintf(line, sizeof line, "frame %" PRId64 ", %.1fx real time, nearly done", frames, speed);
         }
@@ -160,265 +222,317 @@ private:
     using Clock = std::chrono::steady_clock;
     int64_t expected_;
     bool exact_;
-    Clock::time_point start_, last_;
+    Clock::time_point start_ = Clock::now(), last_ = start_;
     bool enabled_ = isatty(STDERR_FILENO) == 1;
     bool shownLine_ = false;
 };
 
-// The headless host that can end the show early, after a chosen frame or when the output
-// cannot be written, and keeps the show's messages off the progress line.
+// Why the capture ended the show before the show ended itself.
+enum class Stop { None, FramesMax, Signal, Output };
+
+// The outputs of a run: the trace, the PNG frames and the video, fed one display frame at a
+// time. The first output that fails stops the run; its reason is kept for the last line.
+class Recorder {
+public:
+    explicit Recorder(const host::CaptureOptions& options) : options_(options) {}
+    ~Recorder() { openTrace = nullptr; }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Opens every output asked for; false with one line of reason.
+    bool open(std::string& why)
+    {
+        if (!options_.tracePath.empty()) {
+            traceFile_.reset(std::fopen(options_.tracePath.c_str(), "w"));
+            if (!traceFile_) {
+                why = "cannot write " + options_.tracePath + ": " + std::strerror(errno);
+                return false;
+            }
+            trace_ = std::make_unique<host::FrameTrace>(traceFile_.get());
+            openTrace = traceFile_.get();
+            // /dev/null takes both without mixing them.
+            struct stat s {}, null {};
+            const bool discards = stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode);
+            traceOnStdout_ = fstat(fileno(traceFile_.get()), &s) == 0 && sameFile(STDOUT_FILENO, s) &&
+                             !(discards && S_ISCHR(s.st_mode) && s.st_rdev == null.st_rdev);
+        }
+        if (!options_.pngDir.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(options_.pngDir, ec);
+            if (ec) {
+                why = "cannot create " + options_.pngDir + ": " + ec.message();
+                return false;
+            }
+        }
+        if (!options_.videoPath.empty()) {
+            video_ = std::make_unique<host::VideoWriter>();
+            if (!video_->open(options_.videoPath, options_.videoWidth, options_.videoHeight, why)) return false;
+            videoOpen = true;
+        }
+        card.video = video_.get();
+        return true;
+    }
+
+    // The trace goes where the show's text would: that text goes to standard error instead.
+    bool traceOnStdout() const { return traceOnStdout_; }
+    bool recordsVideo() const { return video_ != nullptr; }
+
+    void frame(pc::Machine& machine, int64_t frame, pc::Time at, Progress& progress)
+    {
+        framesSoFar = frame;
+        const bool wantPng = options_.frames && options_.frames->contains(frame);
+        if ((!trace_ && !wantPng && !video_) || failed()) return;
+        pc::Picture& picture = trace_ ? trace_->nextPicture() : untraced_;
+        pc::capturePicture(machine, picture);
+        std::string why;
+        if (video_) {
+            if (machine.scene() != scene_) {
+                scene_ = machine.scene();
+                if (scene_.empty())
+                    video_->endChapter();
+                else
+                    video_->beginChapter(chapterTitle(scene_));
+            }
+            if (!video_->addPicture(picture, why) || !card.error.empty()) noteFailure(card.error.empty() ? why : card.error);
+            progress.update(frame);
+        }
+        if (wantPng && !failed()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", frame);
+            const std::string path = (std::filesystem::path(options_.pngDir) / name).string();
+            if (!host::writePng(path, picture.rgb, picture.width, picture.height, why))
+                noteFailure("cannot write " + path + ": " + why);
+        }
+        // The picture is the trace's from here on: the batch may swap it away.
+        if (trace_ && !trace_->add(frame, pc::toMicroseconds(at), machine.scene(), why)) noteTraceFailure(why);
+    }
+
+    // The show ended by itself: a recording holds its last screen, the end text, in silence.
+    void holdEndScreen(const pc::Machine& machine)
+    {
+        if (!video_ || failed()) return;
+        pc::Picture screen;
+        pc::capturePicture(machine, screen);
+        video_->endSound();
+        video_->beginChapter("End");
+        std::string why;
+        for (int64_t i = 0; i < kEndTextFrames && !failed(); ++i)
+            if (!video_->addPicture(screen, why)) noteFailure(why);
+        heldEnd_ = !failed();
+    }
+
+    // Finishes every output; the summary line of a video comes last.
+    void finish(const std::chrono::steady_clock::time_point& wallStart)
+    {
+        std::string why;
+        if (trace_ && !trace_->finish(why)) noteTraceFailure(why);
+        if (video_) {
+            // A video whose run failed elsewhere is still made playable, as far as it got.
+            if (!video_->finish(why)) noteFailure(why);
+            videoOpen = false;
+            if (!failed()) {
+                const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+                const int64_t shownFrames = video_->pictures() - (heldEnd_ ? kEndTextFrames : 0);
+                const double shown = double(video_->pictures()) * double(pc::kFramePeriod) / double(pc::kDotClockHz);
+                char line[400];
+                std::snprintf(line, sizeof line, "wrote %s: %" PRId64 " display frames%s, %.2f s, in %.2f s (%.1fx real time)",
+                              options_.videoPath.c_str(), shownFrames, heldEnd_ ? " and 5 s of the end text" : "", shown,
+                              total, total > 0 ? shown / total : 0.0);
+                streams.say(line);
+            }
+        }
+        // The file itself is closed at exit: the signal thread may still flush it until then.
+    }
+
+    // Standard output or error could not be written.
+    void noteStreamFailure(const char* stream, int number)
+    {
+        if (!failed()) failureErrno_ = number;
+        noteFailure(std::string("cannot write ") + stream + ": " + std::strerror(number));
+    }
+
+    bool failed() const { return !failure_.empty(); }
+    const std::string& failure() const { return failure_; }
+    int failureErrno() const { return failureErrno_; }
+
+    OfflineCard card;
+
+private:
+    void noteFailure(const std::string& why)
+    {
+        if (failure_.empty()) failure_ = why;
+    }
+    void noteTraceFailure(const std::string& why)
+    {
+        if (!failed()) failureErrno_ = trace_ ? trace_->failedErrno() : 0;
+        noteFailure("cannot write " + options_.tracePath + ": " + why);
+    }
+
+    const host::CaptureOptions& options_;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile_{nullptr, std::fclose};
+    std::unique_ptr<host::FrameTrace> trace_;
+    bool traceOnStdout_ = false;
+    std::unique_ptr<host::VideoWriter> video_;
+    pc::Picture untraced_;
+    std::string scene_;
+    bool heldEnd_ = false;
+    std::string failure_;
+    int failureErrno_ = 0;
+};
+
+// The headless host that can end the show early (after a chosen frame, at a signal, when an
+// output cannot be written) and keeps the show's text off the progress line.
 class CaptureHost : public host::HeadlessHost {
 public:
+    CaptureHost(Recorder& recorder, Progress& progress, int64_t framesMax)
+        : recorder_(recorder), progress_(progress), framesMax_(framesMax)
+    {
+        forwardConsole = false;
+        onFrame = [this](pc::Machine& machine, int64_t frame, pc::Time at) { recorder_.frame(machine, frame, at, progress_); };
+    }
     bool pace(pc::Machine& machine, pc::Time) override
     {
-        return !stop && !interrupted && (framesMax < 0 || machine.framesScannedOut() < framesMax);
+        if (stop_ == Stop::None) {
+            if (host::caughtStopSignal() != 0)
+                stop_ = Stop::Signal;
+            else if (recorder_.failed())
+                stop_ = Stop::Output;
+            else if (framesMax_ >= 0 && machine.framesScannedOut() >= framesMax_)
+                stop_ = Stop::FramesMax;
+        }
+        if (stop_ != Stop::None) host::takeStopSignal();
+        return stop_ == Stop::None;
     }
     void console(pc::Stream stream, std::string_view text) override
     {
-        if (progress) progress->clear();
         HeadlessHost::console(stream, text);
+        progress_.clear();
+        const bool toOut = stream == pc::Stream::Out && !recorder_.traceOnStdout();
+        if (!streams.write(toOut ? stdout : stderr, text))
+            recorder_.noteStreamFailure(toOut ? "standard output" : "standard error", errno);
     }
-    int64_t framesMax = -1;
-    bool stop = false;
-    Progress* progress = nullptr;
+    Stop stopped() const { return stop_; }
+
+private:
+    Recorder& recorder_;
+    Progress& progress_;
+    int64_t framesMax_;
+    Stop stop_ = Stop::None;
 };
 
-std::optional<pc::Key> parseKey(std::string_view name)
+// What was asked for and never came: frames past the end of the run, keys after it.
+std::string pastTheEnd(const host::CaptureOptions& options, int64_t frames, bool endedByLimit)
 {
-    if (name == "space") return pc::keys::kSpace;
-    if (name == "esc") return pc::keys::kEscape;
-    if (name == "enter") return pc::keys::kEnter;
-    if (name == "up") return pc::keys::kUp;
-    if (name == "f1") return pc::keys::kF1;
-    if (name.size() == 1 && name[0] > ' ' && name[0] < 127) return pc::Key{0, uint8_t(name[0])};
-    return std::nullopt;
-}
-
-const char* modeName(uint16_t mode)
-{
-    switch (mode) {
-    case 0x03: return "03h";
-    case 0x13: return "13h";
-    default: return "111h";
+    std::string asked;
+    bool plural = false;
+    if (options.frames) {
+        const std::string missing = options.frames->after(frames);
+        if (!missing.empty()) {
+            plural = missing.find_first_of(",-") != std::string::npos;
+            asked = (plural ? "frames " : "frame ") + missing;
+        }
     }
-}
-
-int fail(const std::string& message)
-{
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-    return 2;
+    std::string keys;
+    int keyCount = 0;
+    for (const auto& [frame, key] : options.keys) {
+        if (frame <= frames) continue;
+        keys += (keyCount++ ? "," : "") + std::to_string(frame);
+    }
+    if (keyCount > 0) {
+        if (!asked.empty()) asked += " and ";
+        asked += keyCount > 1 ? "the keys at display frames " + keys : "the key at display frame " + keys;
+        plural = plural || keyCount > 1 || asked.find(" and ") != std::string::npos;
+    }
+    if (asked.empty()) return "";
+    return asked + (plural ? " are" : " is") + " past the end of the " +
+           (endedByLimit ? "run (--frames-max " + std::to_string(options.framesMax) + ")"
+                         : "show (" + std::to_string(frames) + " display frames)");
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string tracePath, pngDir, framesText, videoPath, sizeText = "1440x1080", framesMaxText;
-    pc::MachineConfig config;
-    CaptureHost headless;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            std::fputs(host::dataFolderHelp().c_str(), stdout);
-            return 0;
-        } else if (arg == "--version") {
-            std::printf("%s %s\n", kProgram, host::kVersion);
-            return 0;
-        } else if (arg == "--trace") {
-            if (!value(tracePath)) return fail("--trace needs a file name");
-        } else if (arg == "--png") {
-            if (!value(pngDir)) return fail("--png needs a folder");
-        } else if (arg == "--frames") {
-            if (!value(framesText)) return fail("--frames needs a list such as 1,500,1000-1010");
-        } else if (arg == "--video") {
-            if (!value(videoPath)) return fail("--video needs a file name");
-        } else if (arg == "--size") {
-            if (!value(sizeText)) return fail("--size needs a width and height such as 1440x1080");
-        } else if (arg == "--frames-max") {
-            if (!value(framesMaxText)) return fail("--frames-max needs a display frame number");
-        } else if (arg == "--key-at") {
-            std::string keyText;
-            if (!value(keyText)) return fail("--key-at needs a display frame number");
-            const size_t colon = keyText.find(':');
-            const auto frame = host::FrameList::parse(keyText.substr(0, colon));
-            const auto key = colon == std::string::npos ? std::optional(pc::keys::kSpace) : parseKey(keyText.substr(colon + 1));
-            if (!frame || keyText.substr(0, colon).find_first_of(",-") != std::string::npos)
-                return fail("--key-at: '" + keyText + "' is not a display frame number");
-            if (!key) return fail("--key-at: unknown key in '" + keyText + "'");
-            headless.pressAt(frame->last(), *key);
-        } else if (arg == "--unthrottled") {
-            config.unthrottled = true;
-        } else if (arg == "--retrace-unmeasurable") {
-            config.timeSlicedHost = true;
-        } else if (arg == "--no-sound-device") {
-            config.silentSoundDevice = false;
-        } else {
-            return fail("unknown option '" + std::string(arg) + "' (see --help)");
-        }
-    }
-    std::optional<host::FrameList> frames;
-    if (!framesText.empty()) {
-        frames = host::FrameList::parse(framesText);
-        if (!frames) return fail("--frames: '" + framesText + "' is not a list such as 1,500,1000-1010");
-    }
-    if (!pngDir.empty() && !frames) return fail("--png needs --frames");
-    if (frames && pngDir.empty()) return fail("--frames goes with --png");
-
-    if (!framesMaxText.empty()) {
-        const auto last = host::FrameList::parse(framesMaxText);
-        if (!last || framesMaxText.find_first_of(",-") != std::string::npos)
-            return fail("--frames-max: '" + framesMaxText + "' is not a display frame number");
-        headless.framesMax = last->last();
-    }
-    int videoWidth = 0, videoHeight = 0;
-    {
-        char extra = 0;
-        if (std::sscanf(sizeText.c_str(), "%dx%d%c", &videoWidth, &videoHeight, &extra) != 2)
-            return fail("--size: '" + sizeText + "' is not a size such as 1440x1080");
-    }
+    ensureStandardStreams();
+    host::startStopSignals(std::chrono::seconds(2), onStalled);
+    streams.start();
 
     std::string why;
+    const std::optional<host::CaptureOptions> parsed = host::parseCaptureOptions(argc, argv, why);
+    if (!parsed) return fail(why);
+    const host::CaptureOptions& options = *parsed;
+    if (options.help || options.version) {
+        const std::string text = options.help ? std::string(host::kCaptureUsage) + "\n" + host::dataFolderHelp()
+                                              : std::string(kProgram) + " " + host::kVersion + "\n";
+        if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            const int number = errno;
+            fail(std::string("cannot write standard output: ") + std::strerror(number));
+            return statusForWriteFailure(number);
+        }
+        return 0;
+    }
+    if (!options.tracePath.empty() && !options.videoPath.empty() && nameSameFile(options.tracePath, options.videoPath))
+        return fail("--trace and --video name the same file: " + options.videoPath);
+
     const auto root = host::findDriveRoot(why);
     if (!root) return fail(why);
+
+    Recorder recorder(options);
+    if (!recorder.open(why)) return fail(why);
+
+    pc::MachineConfig config;
     config.driveRoot = *root;
-
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> trace(nullptr, std::fclose);
-    if (!tracePath.empty()) {
-        trace.reset(std::fopen(tracePath.c_str(), "w"));
-        if (!trace) return fail("cannot write " + tracePath + ": " + std::strerror(errno));
-        std::fputs("frame,time_us,mode,scene,picture_fnv1a64,border\n", trace.get());
-    }
-    if (!pngDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(pngDir, ec);
-        if (ec) return fail("cannot create " + pngDir + ": " + ec.message());
-    }
-
-    std::unique_ptr<host::VideoWriter> video;
-    if (!videoPath.empty()) {
-        video = std::make_unique<host::VideoWriter>();
-        std::string why;
-        if (!video->open(videoPath, videoWidth, videoHeight, why)) return fail(why);
-    }
-
-    OfflineCard card;
-    card.video = video.get();
-    if (config.silentSoundDevice) config.soundCards = {&card};
+    config.unthrottled = options.unthrottled;
+    config.timeSlicedHost = options.timeSlicedHost;
+    config.silentSoundDevice = !options.noSoundDevice;
+    if (config.silentSoundDevice) config.soundCards = {&recorder.card};
     config.textFont = host::loadConsoleFont();
 
-    const int64_t expectedFrames = headless.framesMax >= 0
-                                       ? headless.framesMax
-                                       : kExpectedShowSeconds * pc::kDotClockHz / pc::kFramePeriod;
-    Progress progress(expectedFrames, headless.framesMax >= 0);
-    headless.progress = &progress;
+    const bool limited = options.framesMax >= 0 && options.framesMax <= kShowFrames;
+    Progress progress(limited ? options.framesMax : kShowFrames, limited);
+    CaptureHost headless(recorder, progress, options.framesMax);
+    for (const auto& [frame, key] : options.keys) headless.pressAt(frame, key);
 
-    // Trace lines wait in fours, so that four pictures are hashed side by side (FNV-1a is one
-    // long chain of multiplications; four chains keep the multiplier busy). A picture like the
-    // one before it keeps that one's hash: comparing costs far less than hashing.
-    struct Traced {
-        pc::Picture picture;
-        int64_t frame = 0, microseconds = 0;
-        std::string scene;
-        bool repeat = false;
-        uint64_t hash = 0;
-    };
-    std::array<Traced, kTraceBatch + 1> traced;  // the last slot: the frame before the batch
-    size_t waiting = 0;
-    bool havePrevious = false;
-    auto flushTrace = [&] {
-        const pc::Picture* fresh[kTraceBatch];
-        uint64_t hashes[kTraceBatch];
-        size_t count = 0;
-        for (size_t k = 0; k < waiting; ++k)
-            if (!traced[k].repeat) fresh[count++] = &traced[k].picture;
-        fnv1a64Batch(fresh, count, hashes);
-        count = 0;
-        for (size_t k = 0; k < waiting; ++k) {
-            Traced& t = traced[k];
-            t.hash = t.repeat ? traced[k == 0 ? kTraceBatch : k - 1].hash : hashes[count++];
-            std::fprintf(trace.get(), "%" PRId64 ",%" PRId64 ",%s,%s,%016" PRIx64 ",%u\n", t.frame, t.microseconds,
-                         modeName(t.picture.mode), t.scene.c_str(), t.hash, unsigned(t.picture.borderIndex));
-        }
-        if (waiting > 0) {
-            std::swap(traced[waiting - 1].picture, traced[kTraceBatch].picture);
-            traced[kTraceBatch].hash = traced[waiting - 1].hash;
-        }
-        waiting = 0;
-    };
-    pc::Picture untraced;
-    std::string outputError, scene;
-    headless.onFrame = [&](pc::Machine& machine, int64_t frame, pc::Time at) {
-        const bool wantPng = frames && frames->contains(frame);
-        if (!trace && !wantPng && !video) return;
-        pc::Picture& picture = trace ? traced[waiting].picture : untraced;
-        pc::capturePicture(machine, picture);
-        if (trace) {
-            Traced& t = traced[waiting];
-            const pc::Picture& previous = traced[waiting == 0 ? kTraceBatch : waiting - 1].picture;
-            t.frame = frame;
-            t.microseconds = pc::toMicroseconds(at);
-            t.scene = machine.scene();
-            t.repeat = havePrevious && picture.rgb == previous.rgb;
-            havePrevious = true;
-            ++waiting;
-        }
-        if (video && outputError.empty()) {
-            if (machine.scene() != scene) {
-                scene = machine.scene();
-                if (scene.empty())
-                    video->endChapter();
-                else
-                    video->beginChapter(scene);
-            }
-            std::string why;
-            if (!video->addPicture(picture, why) || !card.error.empty()) outputError = card.error.empty() ? why : card.error;
-            progress.update(frame);
-        }
-        if (wantPng && outputError.empty()) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", frame);
-            std::string why;
-            const std::string path = (std::filesystem::path(pngDir) / name).string();
-            if (!host::writePng(path, picture.rgb, picture.width, picture.height, why))
-                outputError = "cannot write " + path + ": " + why;
-        }
-        if (!outputError.empty()) headless.stop = true;
-        if (waiting == kTraceBatch) flushTrace();
-    };
-
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
     const auto wallStart = std::chrono::steady_clock::now();
     pc::Machine machine(headless, config);
-    const int status = host::runShow(machine, kProgram);
+    int status = host::runShow(machine, kProgram);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    if (trace) flushTrace();
-
-    if (trace && (std::fflush(trace.get()) != 0 || std::ferror(trace.get())))
-        return fail("cannot write " + tracePath + ": " + std::strerror(errno));
+    // From here on a signal waits for the outputs to be finished.
+    host::takeStopSignal();
+    const Stop stopped = headless.stopped();
+    const bool showEnded = stopped == Stop::None && status != host::kStatusWaitsForKey && status != host::kStatusMachineFault;
+    if (showEnded) recorder.holdEndScreen(machine);
+    recorder.finish(wallStart);
     progress.clear();
-    if (!outputError.empty()) return fail(outputError);
-    if (video) {
-        std::string why;
-        if (!video->finish(why)) return fail(why);
-        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        const double shown = double(video->pictures()) * double(pc::kFramePeriod) / double(pc::kDotClockHz);
-        std::fprintf(stderr, "%s: wrote %s: %" PRId64 " display frames, %.2f s, in %.2f s (%.1fx real time)\n",
-                     kProgram, videoPath.c_str(), video->pictures(), shown, total, total > 0 ? shown / total : 0.0);
-    } else if (tracePath.empty() && pngDir.empty() && status == 0) {
-        // After a failure the show's own line is the one the user should see last.
-        std::fprintf(stderr, "%s: %" PRId64 " display frames, show time %.2f s, wall time %.2f s\n", kProgram,
-                     machine.framesScannedOut(), double(pc::toMicroseconds(machine.now())) / 1e6, wall);
+    if (std::fflush(stdout) != 0) recorder.noteStreamFailure("standard output", errno);
+
+    // The music service says only "Not enough memory" for a module it will not load.
+    if (status == 255 && headless.err.ends_with("MIDAS Error: Not enough memory\n"))
+        streams.say("the module data\\veriviva.xm is too large (the music service loads at most 64 MB)");
+
+    int signal = host::caughtStopSignal();
+    if (recorder.failed()) {
+        streams.say(recorder.failure());
+        if (signal == 0 && recorder.failureErrno() == EPIPE) signal = SIGPIPE;
+        return signal != 0 ? 128 + signal : kStatusBadRequest;
     }
-    if (interrupted) {
-        std::fprintf(stderr, "%s: stopped by a signal at display frame %" PRId64 "\n", kProgram, machine.framesScannedOut());
-        return 128 + int(interrupted);
+    if (signal != 0) {
+        char line[100];
+        std::snprintf(line, sizeof line, "stopped by a signal at display frame %" PRId64, machine.framesScannedOut());
+        streams.say(line);
+        return 128 + signal;
+    }
+    const std::string missing = pastTheEnd(options, machine.framesScannedOut(), stopped == Stop::FramesMax);
+    if (!missing.empty()) {
+        streams.say(missing);
+        return status != 0 ? status : kStatusFramesPastEnd;
+    }
+    if (!recorder.recordsVideo() && options.tracePath.empty() && options.pngDir.empty() && status == 0) {
+        // After a failure the show's own line is the one the user should see last.
+        char line[200];
+        std::snprintf(line, sizeof line, "%" PRId64 " display frames, show time %.2f s, wall time %.2f s",
+                      machine.framesScannedOut(), double(pc::toMicroseconds(machine.now())) / 1e6, wall);
+        streams.say(line);
     }
     return status;
 }

@@ -44,4 +44,17 @@ int64_t FrameList::last() const
     return m;
 }
 
+std::string FrameList::after(int64_t frame) const
+{
+    std::string text;
+    for (const auto& [first, last] : ranges_) {
+        if (last <= frame) continue;
+        const int64_t from = std::max(first, frame + 1);
+        if (!text.empty()) text += ',';
+        text += std::to_string(from);
+        if (last > from) text += '-' + std::to_string(last);
+    }
+    return text;
+}
+
 }  // namespace host

@@ -2,6 +2,7 @@
 // Frame selections as written on the command line: "1,500,1000-1010".
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,6 +14,9 @@ public:
     static std::optional<FrameList> parse(std::string_view text);
     bool contains(int64_t frame) const;
     int64_t last() const;
+    // The frames after `frame`, written as on the command line ("7641-7700,9000"); empty
+    // when there are none.
+    std::string after(int64_t frame) const;
 
 private:
     std::vector<std::pair<int64_t, int64_t>> ranges_;

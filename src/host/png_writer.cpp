@@ -9,6 +9,26 @@
 
 namespace host {
 
+namespace {
+
+// libpng's own handler prints "libpng error: ..." beside the caller's line; this one only
+// keeps the reason. A failing write leaves errno set, which says more than "Write Error".
+struct Failure {
+    std::string reason;
+};
+
+void onPngError(png_structp png, png_const_charp message)
+{
+    auto* failure = static_cast<Failure*>(png_get_error_ptr(png));
+    const int number = errno;
+    failure->reason = number != 0 ? std::strerror(number) : message;
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
 bool writePng(const std::string& path, std::span<const uint8_t> rgb, int width, int height, std::string& error)
 {
     if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) {
@@ -20,14 +40,16 @@ bool writePng(const std::string& path, std::span<const uint8_t> rgb, int width, 
         error = std::strerror(errno);
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    Failure failure;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(f);
-        error = "PNG encoding failed";
+        error = failure.reason.empty() ? "PNG encoding failed" : failure.reason;
         return false;
     }
+    errno = 0;
     png_init_io(png, f);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -187,7 +187,7 @@ struct VideoWriter::State {
     // under `lock`; the codecs, the file and the sound in waiting belong to the encoding thread
     // once it runs, the rendering and the chapters to the show's thread.
     struct Job {
-        enum class Kind { Picture, Repeat, Sound, End } kind = Kind::End;
+        enum class Kind { Picture, Repeat, Sound, EndSound, End } kind = Kind::End;
         AVFrame* frame = nullptr;
         int64_t firstFrame = 0;
         std::vector<int16_t> sound;
@@ -217,6 +217,8 @@ struct VideoWriter::State {
 
     std::vector<int16_t> pendingSound;  // interleaved stereo, not yet encoded
     int64_t soundEncoded = 0;           // sound frames already handed to the encoder
+    int64_t soundEnd = -1;              // where the track falls silent, in sound frames
+    bool soundEnded = false;            // the show's thread gives no more sound
     int soundFrameSize = 1024;
 
     struct Chapter {
@@ -295,8 +297,13 @@ struct VideoWriter::State {
                     if (encode(video, videoStream, held)) encodeSound(false);
                 }
                 break;
+            case Job::Kind::EndSound:
+                soundEnd = soundFramesFor(encodedPictures);
+                if (soundEncoded + int64_t(pendingSound.size() / 2) > soundEnd)
+                    pendingSound.resize(size_t(std::max<int64_t>(0, soundEnd - soundEncoded)) * 2);
+                break;
             case Job::Kind::Sound:
-                if (ok) takeSound(job.firstFrame, job.sound);
+                if (ok && soundEnd < 0) takeSound(job.firstFrame, job.sound);
                 {
                     std::lock_guard<std::mutex> guard(lock);
                     spareSound.push_back(std::move(job.sound));
@@ -377,6 +384,10 @@ struct VideoWriter::State {
             return true;
         }
         const int64_t limit = soundFramesFor(encodedPictures);
+        if (soundEnd >= 0) {
+            const int64_t silence = limit - soundEncoded - int64_t(pendingSound.size() / 2);
+            if (silence > 0) pendingSound.resize(pendingSound.size() + size_t(silence) * 2, 0);
+        }
         size_t used = 0;
         for (;;) {
             const int64_t available = int64_t(pendingSound.size() - used) / 2;
@@ -451,8 +462,11 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
         state_ = std::make_unique<State>();
         return false;
     };
-    if (width < 16 || height < 16 || width % 2 || height % 2 || width > 8192 || height > 8192)
-        return failed("the video size must be even, from 16x16 to 8192x8192");
+    const int64_t blocks = int64_t((width + 15) / 16) * int64_t((height + 15) / 16);
+    if (width < 16 || height < 16 || width % 2 || height % 2 || width > kMaxSide || height > kMaxSide ||
+        blocks > kMaxMacroblocks)
+        return failed("the video size must be even, from 16x16 to " + std::to_string(kMaxSide) + " on a side and " +
+                      std::to_string(kMaxMacroblocks) + " blocks of 16x16 (e.g. 4096x3072 or 7680x4320)");
     s.matroska = endsWith(path, ".mkv");
     if (!s.matroska && !endsWith(path, ".mp4")) return failed("a video file name ends in .mkv or .mp4: " + path);
 
@@ -588,6 +602,7 @@ bool VideoWriter::addSound(int64_t firstFrame, const int16_t* frames, size_t cou
         if (error.empty()) error = "the video is not open";
         return false;
     }
+    if (s.soundEnded) return true;
     State::Job job{State::Job::Kind::Sound, nullptr, firstFrame, {}};
     {
         std::lock_guard<std::mutex> guard(s.lock);
@@ -599,6 +614,14 @@ bool VideoWriter::addSound(int64_t firstFrame, const int16_t* frames, size_t cou
     job.sound.assign(frames, frames + count * 2);
     s.push(std::move(job));
     return true;
+}
+
+void VideoWriter::endSound()
+{
+    State& s = *state_;
+    if (s.soundEnded || !s.headerWritten || s.finished) return;
+    s.soundEnded = true;
+    s.push({State::Job::Kind::EndSound, nullptr, 0, {}});
 }
 
 void VideoWriter::beginChapter(const std::string& title)

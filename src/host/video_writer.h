@@ -18,8 +18,13 @@ public:
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    // Opens `path` (.mkv or .mp4) for pictures of width x height (both even). Returns false
-    // with one line of reason.
+    // The largest frames a player's H.264 decoder takes (level 6.2): at most this many blocks
+    // of 16x16, and this many pixels on a side.
+    static constexpr int kMaxMacroblocks = 139264;
+    static constexpr int kMaxSide = 8192;
+
+    // Opens `path` (.mkv or .mp4) for pictures of width x height (both even, within the
+    // limits above). Returns false with one line of reason.
     bool open(const std::string& path, int width, int height, std::string& error);
 
     // The next display frame. After a failure every call returns false with the same reason.
@@ -27,6 +32,9 @@ public:
     // Stereo frames whose first one sounds `firstFrame` sound frames after the first picture
     // began. A gap becomes silence; what overlaps sound already given is dropped.
     bool addSound(int64_t firstFrame, const int16_t* frames, size_t count, std::string& error);
+    // The sound track ends with the pictures given so far: sound given later is left out,
+    // and later pictures are silent.
+    void endSound();
     // A chapter titled `title` begins with the next picture (Matroska only; ignored in MP4).
     void beginChapter(const std::string& title);
     // Ends the chapter in progress with the next picture.
