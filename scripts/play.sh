@@ -14,10 +14,12 @@ build=${VEXALINE_BUILD_DIR:-"$root/build"}
 "$root/scripts/build.sh" "$build"
 cd "$build"
 
+# The show's text (its start-up lines and the end text) comes to the terminal as it would in a
+# window's console; the capture draws its progress line while it records.
 record() {
-  echo "vexaline: recording the show to $video (about two minutes)" >&2
+  echo "vexaline: recording the show (1 min 49 s, then 5 s of its end text) to $video" >&2
   status=0
-  ./vexaline-capture --video "$video" >/dev/null || status=$?
+  ./vexaline-capture --video "$video" || status=$?
   if [ "$status" -eq 0 ]; then
     echo "vexaline: the show is in $video" >&2
   fi

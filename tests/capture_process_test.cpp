@@ -187,4 +187,95 @@ TEST_F(Capture, BadOptionsAreRefusedInOneLine)
     }
 }
 
+// The last line of a text, without its line end.
+std::string lastLine(const std::string& text)
+{
+    const size_t end = text.size() - (text.ends_with('\n') ? 1 : 0);
+    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos || end == 0 ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+}
+
+// What cannot be done ends the run with one line of ours, last, and a status that says so:
+// requests refused before the show, outputs that fail while it runs, asked-for frames that
+// never come.
+TEST_F(Capture, WhatCannotBeDoneIsSaidInOneLineWithAFailingStatus)
+{
+    struct Case {
+        const char* name;
+        std::string setup;  // shell commands run first in the scratch folder
+        std::string args;   // after the program, redirections included
+        int status;
+        std::string line;   // the last line on standard error
+    };
+    const std::string full = "No space left on device";
+    const Case cases[] = {
+        {"empty trace name", "", "--trace ''", 2, "vexaline-capture: --trace needs a file name"},
+        {"empty video name", "", "--video ''", 2, "vexaline-capture: --video needs a file name"},
+        {"empty png folder", "", "--png '' --frames 1", 2, "vexaline-capture: --png needs a folder"},
+        {"one file twice", "", "--trace s.mkv --video ./s.mkv", 2,
+         "vexaline-capture: --trace and --video name the same file: ./s.mkv"},
+        {"one file through a link", "ln -s s.mkv link.mkv", "--trace link.mkv --video s.mkv", 2,
+         "vexaline-capture: --trace and --video name the same file: s.mkv"},
+        {"size beyond the decoders", "", "--video v.mkv --size 8192x8192", 2,
+         "vexaline-capture: the video size must be even, from 16x16 to 8192 on a side and 139264 blocks of 16x16 "
+         "(e.g. 4096x3072 or 7680x4320)"},
+        {"help to a full disk", "", "--help >/dev/full", 2, "vexaline-capture: cannot write standard output: " + full},
+        {"show text to a full disk", "", "--frames-max 100 >/dev/full", 2,
+         "vexaline-capture: cannot write standard output: " + full},
+        {"trace to a full disk", "", "--trace /dev/full --frames-max 100", 2,
+         "vexaline-capture: cannot write /dev/full: " + full},
+        {"png to a full disk", "mkdir shots && ln -s /dev/full shots/frame-000002.png", "--png shots --frames 1-3", 2,
+         "vexaline-capture: cannot write shots/frame-000002.png: " + full},
+        {"key past the limit", "", "--frames-max 10 --key-at 20 --trace t.csv", 4,
+         "vexaline-capture: the key at display frame 20 is past the end of the run (--frames-max 10)"},
+        {"frames and a key past the show", "", "--png shots --frames 7635-7700,9000 --key-at 99999", 4,
+         "vexaline-capture: frames 7641-7700,9000 and the key at display frame 99999 are past the end of the show "
+         "(7640 display frames)"},
+        {"a module too large", "truncate -s 65M data/veriviva.xm", "--trace t.csv", 255,
+         "vexaline-capture: the module data\\veriviva.xm is too large (the music service loads at most 64 MB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        copyData(scratch.path);
+        const std::string program = testing_support::programCopy(scratch.path, VEXALINE_CAPTURE);
+        const Outcome r = testing_support::runShell(scratch.path, (c.setup.empty() ? "" : c.setup + " && ") + "exec " +
+                                                                      program + " " + c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(lastLine(r.err), c.line) << r.err;
+        size_t ours = 0;
+        for (size_t at = r.err.find("vexaline-capture: "); at != std::string::npos; at = r.err.find("vexaline-capture: ", at + 1))
+            ++ours;
+        EXPECT_EQ(ours, 1u) << r.err;
+        EXPECT_EQ(r.err.find("libpng"), std::string::npos)
+            << "one line of ours, and nothing of a library's: " << r.err;
+    }
+}
+
+// The show's text reaches the terminal and never an output file, however the streams are set.
+TEST_F(Capture, TheShowsTextNeverLandsInAnOutput)
+{
+    // Standard output closed: the trace must not take its descriptor.
+    Outcome r = testing_support::runShell(dir.path, "exec " + testing_support::programCopy(dir.path, VEXALINE_CAPTURE) +
+                                                        " --trace t.csv --frames-max 100 >&-");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string trace = slurp(dir.path / "t.csv");
+    EXPECT_EQ(trace.rfind("frame,time_us,", 0), 0u);
+    EXPECT_EQ(trace.find("Using"), std::string::npos) << trace.substr(0, 400);
+
+    // The trace on standard output: the show's text moves to standard error.
+    r = capture(dir.path, "--trace /dev/stdout --frames-max 100");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("frame,time_us,", 0), 0u) << r.out.substr(0, 200);
+    EXPECT_EQ(r.out.find("Using"), std::string::npos);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 101);
+    EXPECT_EQ(r.err, kUsingLines + "Loading music\nDOS MEM: 2000:0000\n");
+
+    // A show message without a line end ("...!") is followed by ours on a line of its own.
+    fs::remove(dir.path / "data/intropic.raw");
+    r = testing_support::runShell(dir.path, "exec " + testing_support::programCopy(dir.path, VEXALINE_CAPTURE) + " 2>&1");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Error opening raw data data\\intropic.raw!\nvexaline-capture: "), std::string::npos) << r.out;
+}
+
 }  // namespace

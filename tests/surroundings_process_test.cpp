@@ -91,7 +91,9 @@ TEST_F(Show, EndingInTheMiddleOfAnySceneIsClean)
 
 TEST_F(Show, ASignalEndsTheRunAtTheNextFrameWithItsStatus)
 {
-    for (const auto& [signal, status] : {std::pair<int, int>{SIGINT, 130}, {SIGTERM, 143}}) {
+    // A closed terminal, Ctrl+\\ and a reader that went away count as Ctrl+C does.
+    for (const auto& [signal, status] :
+         {std::pair<int, int>{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGPIPE, 141}}) {
         SCOPED_TRACE(signal);
         // Once the trace is under way, long before the show's end.
         fs::remove(dir.path / "t.csv");
@@ -108,6 +110,34 @@ TEST_F(Show, ASignalEndsTheRunAtTheNextFrameWithItsStatus)
         ASSERT_GT(trace.size(), 2u);
         EXPECT_EQ(std::count(trace.back().begin(), trace.back().end(), ','), 5) << "the last line is whole";
     }
+}
+
+TEST_F(Show, AReaderThatGoesAwayEndsTheRunWithTheVideoFinished)
+{
+    // The trace's reader takes three lines and leaves; the video is still finished.
+    const Outcome r = testing_support::runShell(
+        dir.path, "{ " + testing_support::programCopy(dir.path, VEXALINE_CAPTURE) +
+                      " --trace /dev/stdout --video v.mkv --size 160x120 2>err.txt; echo $? >status.txt; } | head -3");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines(r.out).size(), 3u);
+    EXPECT_EQ(slurp(dir.path / "status.txt"), "141\n");
+    const std::string err = slurp(dir.path / "err.txt");
+    EXPECT_TRUE(err.ends_with("vexaline-capture: cannot write /dev/stdout: Broken pipe\n")) << err;
+    // Matroska's index and its chapters are written last.
+    EXPECT_NE(slurp(dir.path / "v.mkv").find("Intro"), std::string::npos) << "the video was not finished";
+}
+
+TEST_F(Show, ASignalEndsTheRunPromptlyWhileItIsBlockedBeforeAnyFrame)
+{
+    // Opening a FIFO that nobody reads blocks for ever; once the program has its signals in
+    // hand (they are blocked in its main thread), a SIGTERM must still end it.
+    const Outcome r = testing_support::runShell(
+        dir.path, "mkfifo t.fifo && { " + testing_support::programCopy(dir.path, VEXALINE_CAPTURE) +
+                      " --trace t.fifo & pid=$!; "
+                      "until [ $(( 0x$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$pid/status) & 0x4000 )) -ne 0 ]; "
+                      "do sleep 0.01; done; kill -TERM $pid; wait $pid; echo $? >status.txt; }");
+    EXPECT_EQ(slurp(dir.path / "status.txt"), "143\n") << r.err;
+    EXPECT_TRUE(r.err.ends_with("vexaline-capture: stopped by a signal at display frame 0\n")) << r.err;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The capture program recording video files, checked from the outside with ffprobe and ffmpeg
-// the way a user's player would read them. Every run stops after a few hundred display frames,
-// so the tests take the same time however long the show grows.
+// the way a user's player would read them. Every run but one (the end of the show) stops after
+// a few hundred display frames, so the tests take the same time however long the show grows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,38 +145,152 @@ TEST_F(VideoCapture, TheMusicIsOnTheSoundTrack)
     EXPECT_GT(std::stod(level.err.substr(at + 12)), -30.0) << level.err;
 }
 
+// The chapter names a viewer sees for the trace's scene names.
+const std::map<std::string, std::string> kChapterTitles = {
+    {"intro", "Intro"},     {"logo", "Logo"},       {"spline1", "Flight 1"}, {"wormhole", "Wormhole"},
+    {"credits", "Credits"}, {"spline2", "Flight 2"}, {"plasma", "Plasma"},    {"spline3", "Flight 3"},
+    {"blobs", "Twin blobs"}, {"dragon", "Dragon"},  {"spline4", "Flight 4"},
+};
+
+struct Chapter {
+    std::string title;
+    double start = 0, end = 0;
+};
+
+// The chapters the trace's scenes call for: one where each begins, to the next or the end.
+std::vector<Chapter> chaptersOfTrace(const std::vector<TraceLine>& trace)
+{
+    std::vector<Chapter> chapters;
+    for (size_t i = 0; i < trace.size(); ++i)
+        if (!trace[i].scene.empty() && (i == 0 || trace[i - 1].scene != trace[i].scene)) {
+            if (!chapters.empty()) chapters.back().end = double(trace[i].frame - 1) * kFrameSeconds;
+            chapters.push_back({kChapterTitles.at(trace[i].scene), double(trace[i].frame - 1) * kFrameSeconds, 0});
+        }
+    if (!chapters.empty()) chapters.back().end = double(trace.size()) * kFrameSeconds;
+    return chapters;
+}
+
+std::vector<Chapter> chaptersOfFile(const fs::path& dir, const std::string& file)
+{
+    const Outcome r = runShell(dir, "ffprobe -v error -show_entries chapter=start_time,end_time:chapter_tags=title "
+                                    "-of csv=p=0 '" + file + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<Chapter> chapters;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        Chapter c;
+        char title[64] = {};
+        EXPECT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%63[^\n]", &c.start, &c.end, title), 3) << line;
+        c.title = title;
+        chapters.push_back(c);
+    }
+    return chapters;
+}
+
+void expectChapters(const std::vector<Chapter>& got, const std::vector<Chapter>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(want[i].title);
+        EXPECT_EQ(got[i].title, want[i].title);
+        EXPECT_NEAR(got[i].start, want[i].start, 0.001);
+        EXPECT_NEAR(got[i].end, want[i].end, 0.001);
+    }
+}
+
 TEST_F(VideoCapture, MatroskaHasAChapterForEachSceneWhereItBegins)
 {
     const Outcome r = capture("--video show.mkv --size 160x120 --frames-max 800 --trace trace.csv");
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<TraceLine> trace = readTrace(dir.path / "trace.csv");
-    std::vector<std::pair<std::string, double>> scenes;  // name, start in seconds
-    for (size_t i = 0; i < trace.size(); ++i)
-        if (!trace[i].scene.empty() && (i == 0 || trace[i - 1].scene != trace[i].scene))
-            scenes.emplace_back(trace[i].scene, double(trace[i].frame - 1) * kFrameSeconds);
-    ASSERT_GE(scenes.size(), 2u) << "the first 800 frames hold at least two scenes";
-
-    const Outcome chapters = runShell(dir.path, "ffprobe -v error -show_entries chapter=start_time,end_time:chapter_tags=title "
-                                             "-of csv=p=0 show.mkv");
-    ASSERT_EQ(chapters.status, 0) << chapters.err;
-    std::istringstream lines(chapters.out);
-    std::string line;
-    for (size_t i = 0; i < scenes.size(); ++i) {
-        SCOPED_TRACE(scenes[i].first);
-        ASSERT_TRUE(std::getline(lines, line)) << chapters.out;
-        double start = 0, end = 0;
-        char title[64] = {};
-        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%63s", &start, &end, title), 3) << line;
-        EXPECT_EQ(std::string(title), scenes[i].first);
-        EXPECT_NEAR(start, scenes[i].second, 0.001);
-        const double next = i + 1 < scenes.size() ? scenes[i + 1].second : double(trace.size()) * kFrameSeconds;
-        EXPECT_NEAR(end, next, 0.001);
-    }
-    EXPECT_FALSE(std::getline(lines, line)) << "a chapter no scene began: " << line;
+    const std::vector<Chapter> want = chaptersOfTrace(readTrace(dir.path / "trace.csv"));
+    ASSERT_GE(want.size(), 2u) << "the first 800 frames hold at least two scenes";
+    // A run ended early has no end text to hold.
+    expectChapters(chaptersOfFile(dir.path, "show.mkv"), want);
 }
 
 // Luma of an RGB pixel, enough to tell pictures apart through 4:2:0 colour.
 int luma(const uint8_t* p) { return (p[0] * 54 + p[1] * 183 + p[2] * 19) >> 8; }
+
+TEST_F(VideoCapture, AWholeShowEndsOnItsEndTextForFiveSilentSeconds)
+{
+    // A terminal shows the progress line, whose total is the show's length, not the limit given.
+    const bool terminal = std::system("command -v script >/dev/null 2>&1") == 0;
+    const std::string run = "'" + std::string(VEXALINE_CAPTURE) +
+                            "' --video show.mkv --size 160x120 --trace trace.csv"
+                            " --frames-max 9223372036854775807";
+    const Outcome r = runShell(dir.path, terminal ? "script -qec \"" + run + " >/dev/null\" /dev/null" : run);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    if (terminal) {
+        EXPECT_NE(r.out.find(" of about 7640 ("), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(":-"), std::string::npos) << r.out;
+    }
+    const std::vector<TraceLine> trace = readTrace(dir.path / "trace.csv");
+    std::vector<Chapter> want = chaptersOfTrace(trace);
+    ASSERT_EQ(want.size(), 11u);
+    constexpr int kEndFrames = 351;  // 5 s and a little
+    want.push_back({"End", want.back().end, want.back().end + kEndFrames * kFrameSeconds});
+    expectChapters(chaptersOfFile(dir.path, "show.mkv"), want);
+
+    auto video = probe("show.mkv", "-select_streams v -count_frames -show_entries stream=nb_read_frames");
+    EXPECT_EQ(video["nb_read_frames"], std::to_string(trace.size() + kEndFrames));
+    const std::string end = std::to_string(want.back().start + 0.05);
+    const Outcome level = runShell(dir.path, "ffmpeg -nostats -ss " + end + " -i show.mkv -map 0:a -af volumedetect -f null -");
+    const size_t at = level.err.find("max_volume: ");
+    ASSERT_NE(at, std::string::npos) << level.err;
+    EXPECT_LT(std::stod(level.err.substr(at + 12)), -80.0) << "the end is silent";
+
+    // The end text: light letters at the top of the text screen, nothing below them.
+    const std::vector<uint8_t> last = rgbOf("show.mkv", "-ss " + std::to_string(want.back().end - 0.5));
+    ASSERT_EQ(last.size(), 160u * 120 * 3);
+    int top = 0, bottom = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            if (luma(&last[size_t(y * 160 + x) * 3]) > 100) ++(y < 40 ? top : y >= 60 ? bottom : top);
+    EXPECT_GT(top, 20);
+    EXPECT_EQ(bottom, 0);
+}
+
+TEST_F(VideoCapture, ThePictureStaysFourByThreeInAnyFrameCentredWithBlackBeyond)
+{
+    struct Case {
+        int width, height;
+    };
+    // The intro picture (frame 100) has colour up to its edges and a black border.
+    for (const Case& c : {Case{1920, 1080}, Case{1080, 1080}, Case{640, 480}}) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        const Outcome r = capture("--video show.mkv --size " + size + " --frames-max 100");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<uint8_t> frame = rgbOf("show.mkv", "-vf 'select=eq(n\\,99)'");
+        ASSERT_EQ(frame.size(), size_t(c.width) * size_t(c.height) * 3);
+        int left = c.width, right = -1, top = c.height, bottom = -1;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (luma(&frame[(size_t(y) * size_t(c.width) + size_t(x)) * 3]) > 24) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        const int w = right - left + 1, h = bottom - top + 1;
+        EXPECT_NEAR(double(w) / h, 4.0 / 3.0, 0.01) << w << "x" << h;
+        EXPECT_LE(std::abs(left - (c.width - 1 - right)), 2) << "centred across";
+        EXPECT_LE(std::abs(top - (c.height - 1 - bottom)), 2) << "centred down";
+        // As large as fits with its border: the side that limits it is nearly filled.
+        EXPECT_GT(std::max(double(w) / c.width, double(h) / c.height), 0.93) << w << "x" << h;
+    }
+}
+
+TEST_F(VideoCapture, AVideoIsWholeWithTheStandardStreamsClosed)
+{
+    // The video must not take descriptor 1 or 2, or the show's text lands inside it.
+    const Outcome r = runShell(dir.path, "exec '" + std::string(VEXALINE_CAPTURE) +
+                                             "' --video show.mkv --size 160x120 --frames-max 200 >&- 2>&-");
+    EXPECT_EQ(r.status, 0);
+    auto video = probe("show.mkv", "-select_streams v -count_frames -show_entries stream=nb_read_frames");
+    EXPECT_EQ(video["nb_read_frames"], "200");
+    EXPECT_EQ(slurp(dir.path / "show.mkv").find("Loading music"), std::string::npos);
+}
 
 TEST_F(VideoCapture, TheFrameIsTheScannedOutPictureEnlargedSharplyInsideItsBorder)
 {
@@ -241,7 +355,12 @@ TEST_F(VideoCapture, UnusableVideoRequestsFailWithOneLine)
     const Case cases[] = {
         {"unknown container", "--video show.avi", "vexaline-capture: a video file name ends in .mkv or .mp4: show.avi\n"},
         {"no such folder", "--video missing/show.mkv", "vexaline-capture: cannot write missing/show.mkv: No such file or directory\n"},
-        {"odd size", "--video show.mkv --size 641x480", "vexaline-capture: the video size must be even, from 16x16 to 8192x8192\n"},
+        {"odd size", "--video show.mkv --size 641x480",
+         "vexaline-capture: the video size must be even, from 16x16 to 8192 on a side and 139264 blocks of 16x16 "
+         "(e.g. 4096x3072 or 7680x4320)\n"},
+        {"wider than a decoder takes", "--video show.mkv --size 8194x64",
+         "vexaline-capture: the video size must be even, from 16x16 to 8192 on a side and 139264 blocks of 16x16 "
+         "(e.g. 4096x3072 or 7680x4320)\n"},
         {"not a size", "--video show.mkv --size large", "vexaline-capture: --size: 'large' is not a size such as 1440x1080\n"},
         {"frames-max not a number", "--frames-max soon", "vexaline-capture: --frames-max: 'soon' is not a display frame number\n"},
     };

@@ -81,14 +81,27 @@ bool sameFile(int fd, const struct stat& other)
     return fstat(fd, &s) == 0 && s.st_dev == other.st_dev && s.st_ino == other.st_ino;
 }
 
-// Two names of one file, through links of either kind, whether or not it exists yet.
+// Where a name leads, through links of either kind, even to a file not made yet.
+std::filesystem::path resolvedName(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(name, ec);
+    // weakly_canonical leaves a link to a file not made yet as it is.
+    for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return fs::weakly_canonical(p, ec);
+}
+
+// Two names of one file, whether or not it exists yet.
 bool nameSameFile(const std::string& a, const std::string& b)
 {
     struct stat sa {}, sb {};
     if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    std::error_code ea, eb;
-    const auto ca = std::filesystem::weakly_canonical(a, ea), cb = std::filesystem::weakly_canonical(b, eb);
-    return !ea && !eb && ca == cb;
+    return resolvedName(a) == resolvedName(b);
 }
 
 int statusForWriteFailure(int number) { return number == EPIPE ? 128 + SIGPIPE : kStatusBadRequest; }
@@ -146,8 +159,10 @@ void onStalled(int signal)
         funlockfile(trace);
     }
     char line[200];
-    const int n = std::snprintf(line, sizeof line, "\n%s: stopped by a signal at display frame %" PRId64 "%s\n", kProgram,
-                                framesSoFar.load(), videoOpen.load() ? "; the video is not finished" : "");
+    // A progress line may stand on the terminal without its line end.
+    const int n = std::snprintf(line, sizeof line, "%s%s: stopped by a signal at display frame %" PRId64 "%s\n",
+                                isatty(STDERR_FILENO) ? "\n" : "", kProgram, framesSoFar.load(),
+                                videoOpen.load() ? "; the video is not finished" : "");
     if (n > 0 && ::write(STDERR_FILENO, line, size_t(std::min(n, int(sizeof line) - 1))) < 0) {
         // Nowhere left to say it.
     }

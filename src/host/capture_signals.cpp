@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <csignal>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -33,11 +34,19 @@ void watch(sigset_t set, std::chrono::milliseconds grace, void (*stalled)(int))
 
 void startStopSignals(std::chrono::milliseconds grace, void (*stalled)(int signal))
 {
+    constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
     sigset_t set;
     sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&set, s);
+    for (int s : kSignals) sigaddset(&set, s);
     // A write to a closed pipe then fails with EPIPE in the thread that made it, which reports it.
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    for (int s : kSignals) {
+        // An ignored signal never arrives, blocked or not. A shell starts background jobs with
+        // SIGINT and SIGQUIT ignored, yet a user who sends them means them; an ignored SIGHUP
+        // is nohup's promise to keep running, and is kept.
+        struct sigaction was {};
+        if (s != SIGHUP && sigaction(s, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) std::signal(s, SIG_DFL);
+    }
     std::thread(watch, set, grace, stalled).detach();
 }
 

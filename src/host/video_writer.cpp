@@ -491,7 +491,16 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     s.video->time_base = kFrameDuration;
     s.video->framerate = kFrameRate;
     s.video->gop_size = 140;  // a key frame every two seconds, for seeking
-    s.video->thread_count = 0;  // as many as the processor has
+    // Each of the encoder's threads holds frames of its own. As many as the processor has up to
+    // 24 frames of 1440x1080; larger frames get fewer threads (at least 4, for speed), so that
+    // memory stays within a few frames' worth of the default size's, not of every core's.
+    {
+        constexpr int64_t kDefaultFrameBytes = int64_t(1440) * 1080 * 3 / 2;
+        const int64_t frameBytes = int64_t(width) * height * 3 / 2;
+        const int allowed = int(std::clamp<int64_t>(kDefaultFrameBytes * 24 / frameBytes, 4, 24));
+        const int automatic = int(std::max(1u, std::thread::hardware_concurrency())) * 3 / 2;
+        s.video->thread_count = automatic <= allowed ? 0 : allowed;  // 0: the encoder's own choice
+    }
     s.video->color_range = AVCOL_RANGE_MPEG;
     s.video->colorspace = AVCOL_SPC_BT709;
     s.video->color_primaries = AVCOL_PRI_BT709;
