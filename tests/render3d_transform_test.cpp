@@ -2,8 +2,11 @@
 // the painter's order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 #include "render3d/transform.h"
@@ -169,22 +172,59 @@ TEST(Transform, VisibleFacesAreTheStrictlyPositiveOnesInIndexOrder)
     EXPECT_EQ(order[2], 4);
 }
 
-TEST(Transform, FacesSortFarthestFirst)
+TEST(Transform, FacesSortFarthestFirstAndEqualDepthsByIndex)
 {
-    Object3D object = makeObject({}, {face(0, 0, 0), face(0, 0, 0), face(0, 0, 0), face(0, 0, 0)});
-    const float depth[] = {2.0f, 3.0f, -1.0f, NAN};
-    for (int i = 0; i < 4; ++i) object.faces[i].depth = depth[i];
-    int32_t order[4] = {0, 1, 2, 3};
-    render3d::sortFacesFarToNear(object, order, 3);
-    EXPECT_EQ(order[0], 1);
-    EXPECT_EQ(order[1], 0);
-    EXPECT_EQ(order[2], 2);
-    EXPECT_EQ(order[3], 3) << "entries past the count stay";
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<float> depth;     // of faces 0, 1, 2, ...
+        std::vector<int32_t> order;   // faceOrder before the sort
+        std::vector<int32_t> sorted;  // and after
+    };
+    const Case cases[] = {
+        {"distinct", {2, 3, -1}, {0, 1, 2}, {1, 0, 2}},
+        {"equal depths keep index order", {1, 1, 1, 1}, {0, 1, 2, 3}, {0, 1, 2, 3}},
+        {"equal depths from any order", {5, 1, 5, 1, 5}, {4, 3, 2, 1, 0}, {0, 2, 4, 1, 3}},
+        {"zero and minus zero are equal", {0.0f, -0.0f, 0.0f}, {1, 2, 0}, {0, 1, 2}},
+        {"not a number is nearest", {nan, -inf, 2, nan, inf}, {0, 1, 2, 3, 4}, {4, 2, 1, 0, 3}},
+        {"negatives", {-0.5f, -2, -0.25f, -2}, {0, 1, 2, 3}, {2, 0, 1, 3}},
+        {"tiny and subnormal", {1e-45f, 0, -1e-45f, 1e-38f}, {0, 1, 2, 3}, {3, 0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Face3D> faces(c.depth.size());
+        for (size_t i = 0; i < faces.size(); ++i) faces[i].depth = c.depth[i];
+        Object3D object = makeObject({}, faces);
+        std::vector<int32_t> order = c.order;
+        order.push_back(-7);
+        render3d::sortFacesFarToNear(object, order.data(), int32_t(c.order.size()));
+        EXPECT_EQ(order.back(), -7) << "entries past the count stay";
+        order.pop_back();
+        EXPECT_EQ(order, c.sorted);
+    }
+}
 
-    int32_t withNan[4] = {3, 0, 1, 2};
-    render3d::sortFacesFarToNear(object, withNan, 4);
-    EXPECT_EQ(withNan[0], 1);
-    EXPECT_EQ(withNan[3], 3) << "a depth that is not a number sorts as the nearest";
+// Far more faces than the sort keeps keys for, with many equal depths: the same order as a
+// smaller mesh gets, depth first, then index.
+TEST(Transform, LargeMeshesSortIntoTheSameOrder)
+{
+    for (const int32_t count : {1000, 40000}) {
+        SCOPED_TRACE(count);
+        std::vector<Face3D> faces(size_t(count), face(0, 0, 0));
+        for (int32_t i = 0; i < count; ++i) faces[size_t(i)].depth = i % 7 == 3 ? NAN : float((i * 7919) % 50) - 25.0f;
+        Object3D object = makeObject({}, faces);
+        std::vector<int32_t> order(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) order[size_t(i)] = count - 1 - i;
+        std::vector<int32_t> expected = order;
+        std::sort(expected.begin(), expected.end(), [&](int32_t p, int32_t q) {
+            const float dp = object.faces[p].depth, dq = object.faces[q].depth;
+            return std::tuple{std::isnan(dp), std::isnan(dp) ? 0.0f : -dp, p} <
+                   std::tuple{std::isnan(dq), std::isnan(dq) ? 0.0f : -dq, q};
+        });
+        render3d::sortFacesFarToNear(object, order.data(), count);
+        EXPECT_EQ(order, expected);
+    }
 }
 
 }  // namespace

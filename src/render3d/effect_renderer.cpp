@@ -17,7 +17,7 @@ constexpr double blobDepthScale = 40000.0;
 
 int32_t effectTexelCoordinate(float normalComponent)
 {
-    return nearest(normalComponent * envScale) + envCentre;
+    return add32(nearest(normalComponent * envScale), envCentre);
 }
 
 void drawObjectDepthTested(const Object3D& object, int32_t* faceOrder, display::ScreenBuffer& target,
@@ -49,9 +49,9 @@ void drawObjectDepthTested(const Object3D& object, int32_t* faceOrder, display::
             if (z < *wall) *out = texel(tunnelTexture, u, v);
             ++wall;
             ++out;
-            u = detail::add32(u, s.du);
-            v = detail::add32(v, s.dv);
-            z = detail::add32(z, s.dz);
+            u = add32(u, s.du);
+            v = add32(v, s.dv);
+            z = add32(z, s.dz);
         }
     };
     for (int32_t i = 0; i < count; ++i) {
@@ -69,7 +69,7 @@ void drawObjectZBuffered(const Object3D& object, int32_t* faceOrder, display::Sc
         const Vertex3D& vertex = object.vertices[index];
         return WalkCorner{vertex.screenY, vertex.screenX, effectTexelCoordinate(vertex.nx),
                           effectTexelCoordinate(vertex.ny),
-                          detail::add32(nearest(vertex.z * blobDepthScale), -depthBias)};
+                          add32(nearest(vertex.z * blobDepthScale), -depthBias)};
     };
     const auto span = [&](const TriangleSpan& s) {
         const int32_t offset = s.row * frameWidth + s.first;
@@ -83,9 +83,9 @@ void drawObjectZBuffered(const Object3D& object, int32_t* faceOrder, display::Sc
             }
             ++depth;
             ++out;
-            u = detail::add32(u, s.du);
-            v = detail::add32(v, s.dv);
-            z = detail::add32(z, s.dz);
+            u = add32(u, s.du);
+            v = add32(v, s.dv);
+            z = add32(z, s.dz);
         }
     };
     for (int32_t i = 0; i < count; ++i) {

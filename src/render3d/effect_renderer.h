@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "display/vga.h"
+#include "render3d/int32_math.h"
 #include "render3d/object3d.h"
 
 namespace render3d {
@@ -49,56 +50,50 @@ struct TriangleSpan {
 // with their fraction cleared (the spline-flight fill).
 enum class SpanV { fromEdges, wholeTexelEnds };
 
+// Whether the walk carries a depth: the scene rasteriser's corners have none.
+enum class WalkZ { carried, none };
+
 namespace detail {
-
-// Wrap-around 32-bit addition: a mesh far outside the frame wraps like a 32-bit register
-// instead of overflowing.
-inline int32_t add32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-inline int32_t stepOf(int32_t to, int32_t from, int64_t count)
-{
-    const int64_t difference = int64_t(to) - int64_t(from);
-    if (count == 0) return static_cast<int32_t>(difference);
-    // The 32-bit division is several times cheaper, and the operands nearly always fit.
-    if (difference >= INT32_MIN && difference <= INT32_MAX && count <= INT32_MAX)
-        return static_cast<int32_t>(difference) / static_cast<int32_t>(count);
-    return static_cast<int32_t>(difference / count);
-}
 
 struct WalkEdge {
     int32_t x, u, v, z;
     int32_t dx, du, dv, dz;
     int64_t count;
 
+    template <WalkZ walkZ>
     void aim(const WalkCorner& from, const WalkCorner& to, int64_t rows)
     {
         count = rows;
         dx = stepOf(to.x, from.x, rows);
         du = stepOf(to.u, from.u, rows);
         dv = stepOf(to.v, from.v, rows);
-        dz = stepOf(to.z, from.z, rows);
+        if constexpr (walkZ == WalkZ::carried) dz = stepOf(to.z, from.z, rows);
     }
-    void advance()
+    // `rows` steps at once: the same value as adding the steps one row at a time.
+    template <WalkZ walkZ>
+    void advance(int64_t rows = 1)
     {
-        x = add32(x, dx);
-        u = add32(u, du);
-        v = add32(v, dv);
-        z = add32(z, dz);
+        const int32_t times = static_cast<int32_t>(static_cast<uint64_t>(rows));
+        x = add32(x, mul32(dx, times));
+        u = add32(u, mul32(du, times));
+        v = add32(v, mul32(dv, times));
+        if constexpr (walkZ == WalkZ::carried) z = add32(z, mul32(dz, times));
     }
 };
 
-template <SpanV spanV, class SpanBody>
-void walkSpan(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBody& body)
+template <SpanV spanV, WalkZ walkZ, class SpanBody>
+inline void walkSpan(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBody& body)
 {
-    if (row < 0 || row >= frameHeight) return;
     const int32_t a = e1.x >> 8, b = e2.x >> 8;  // floor of the columns
     if (a == b) return;
-    const WalkEdge& left = a < b ? e1 : e2;
-    const WalkEdge& right = a < b ? e2 : e1;
-    const int32_t leftColumn = std::min(a, b), rightColumn = std::max(a, b);
+    const bool oneLeft = a < b;
+    const WalkEdge& left = oneLeft ? e1 : e2;
+    const WalkEdge& right = oneLeft ? e2 : e1;
+    const int32_t leftColumn = oneLeft ? a : b, rightColumn = oneLeft ? b : a;
+    // Columns outside the frame are stepped over, not drawn.
+    const int32_t first = leftColumn > 0 ? leftColumn : 0;
+    const int32_t last = rightColumn < frameWidth - 1 ? rightColumn : frameWidth - 1;
+    if (first > last) return;
     const int64_t n = int64_t(rightColumn) - leftColumn;
     int32_t vLeft = left.v, vRight = right.v;
     if constexpr (spanV == SpanV::wholeTexelEnds) {
@@ -109,51 +104,69 @@ void walkSpan(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBody& bod
     span.row = row;
     span.du = stepOf(right.u, left.u, n);
     span.dv = stepOf(vRight, vLeft, n);
-    span.dz = stepOf(right.z, left.z, n);
-    // Columns outside the frame are stepped over, not drawn.
-    const int32_t first = std::max(leftColumn, 0), last = std::min(rightColumn, frameWidth - 1);
-    if (first > last) return;
-    const int64_t skipped = int64_t(first) - leftColumn;
+    const int32_t skipped = first - leftColumn;  // 0 unless the span starts left of the frame
     span.first = first;
     span.count = last - first + 1;
-    span.u = static_cast<int32_t>(left.u + skipped * span.du);
-    span.v = static_cast<int32_t>(vLeft + skipped * span.dv);
-    span.z = static_cast<int32_t>(left.z + skipped * span.dz);
+    span.u = add32(left.u, mul32(skipped, span.du));
+    span.v = add32(vLeft, mul32(skipped, span.dv));
+    if constexpr (walkZ == WalkZ::carried) {
+        span.dz = stepOf(right.z, left.z, n);
+        span.z = add32(left.z, mul32(skipped, span.dz));
+    } else {
+        span.dz = 0;
+        span.z = 0;
+    }
     body(span);
 }
 
 }  // namespace detail
 
 // Scan-converts the triangle of corners c0, c1, c2 (in face order) with integer steps,
-// handing each row's pixels to `body(const TriangleSpan&)`.
+// handing each row's pixels to `body(const TriangleSpan&)`. Rows above the frame cost one jump
+// per edge segment, rows below it nothing, so a face reaching far outside costs no more than
+// one inside.
 // faithful: the top corner's row never gets a pixel, and the edges keep their accumulated
 // (truncated) values when they turn, so a span can end a column beyond a corner.
-template <SpanV spanV = SpanV::fromEdges, class SpanBody>
+template <SpanV spanV = SpanV::fromEdges, WalkZ walkZ = WalkZ::carried, class SpanBody>
 void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanBody&& body)
 {
     WalkCorner top = c0, b = c1, c = c2;
     if (top.row > b.row) std::swap(top, b);
     if (top.row > c.row) std::swap(top, c);
+    if (top.row >= frameHeight) return;
 
     detail::WalkEdge e1{top.x, top.u, top.v, top.z, 0, 0, 0, 0, 0};
     detail::WalkEdge e2 = e1;
-    e1.aim(top, b, int64_t(b.row) - top.row);
+    e1.aim<walkZ>(top, b, int64_t(b.row) - top.row);
     if (e1.count == 0) e1.count = 1;
-    e2.aim(top, c, int64_t(c.row) - top.row);
+    e2.aim<walkZ>(top, c, int64_t(c.row) - top.row);
     if (e2.count == 0) e2.count = 1;
 
     int32_t row = top.row;
     for (;;) {
-        detail::walkSpan<spanV>(e1, e2, row, body);
+        if (row < 0) {
+            // Until an edge turns or the row reaches the frame, a row only adds the steps.
+            const int64_t plain = std::min(std::min(e1.count, e2.count) - 1, -int64_t(row));
+            if (plain > 0) {
+                e1.count -= plain;
+                e2.count -= plain;
+                e1.advance<walkZ>(plain);
+                e2.advance<walkZ>(plain);
+                row += static_cast<int32_t>(plain);
+                continue;
+            }
+        } else {
+            detail::walkSpan<spanV, walkZ>(e1, e2, row, body);
+        }
         e1.count -= 1;
         e2.count -= 1;
         if (e1.count < 0 && e2.count < 0) return;
-        e1.advance();
-        e2.advance();
+        e1.advance<walkZ>();
+        e2.advance<walkZ>();
         if (e1.count == 0)
-            e1.aim(b, c, int64_t(c.row) - b.row);  // continues from where its steps brought it
+            e1.aim<walkZ>(b, c, int64_t(c.row) - b.row);  // continues from where its steps brought it
         else if (e2.count == 0)
-            e2.aim(c, b, int64_t(b.row) - c.row);
+            e2.aim<walkZ>(c, b, int64_t(b.row) - c.row);
         if (row >= frameHeight - 1) return;  // every later row lies below the frame
         row += 1;
         if (e1.count < 0 || e2.count < 0) return;

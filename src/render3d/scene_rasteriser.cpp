@@ -21,11 +21,6 @@ constexpr float windowMaxY = 198.0f;
 constexpr double envRadius = 120.0;
 constexpr double envCentre = 127.0;
 
-int32_t truncated(float value)
-{
-    return static_cast<int32_t>(value);
-}
-
 // The clipping path's corner of a work-object vertex.
 ClipVertex clipCorner(const Vertex3D& vertex)
 {
@@ -37,8 +32,8 @@ ClipVertex clipCorner(const Vertex3D& vertex)
 WalkCorner walkCorner(const Vertex3D& vertex)
 {
     return WalkCorner{vertex.screenY, vertex.screenX,
-                      (nearest(vertex.nx * envRadius) + int32_t(envCentre)) * 256,
-                      (nearest(vertex.ny * envRadius) + int32_t(envCentre)) * 256, 0};
+                      mul32(add32(nearest(vertex.nx * envRadius), int32_t(envCentre)), 256),
+                      mul32(add32(nearest(vertex.ny * envRadius), int32_t(envCentre)), 256), 0};
 }
 
 bool inside(const ClipVertex& p, WindowEdge edge)
@@ -145,15 +140,15 @@ void fillSceneTriangle(int32_t face, display::ScreenBuffer& sceneFrame)
     const Texels& texture = assets::sceneTexture.texels;
     // faithful: the span's v runs between the edges' whole texel rows (v AND FF00h at both
     // ends), while u keeps the edges' fractions.
-    walkTriangle<SpanV::wholeTexelEnds>(
+    walkTriangle<SpanV::wholeTexelEnds, WalkZ::none>(
         walkCorner(object.vertices[f.vertex0]), walkCorner(object.vertices[f.vertex1]),
         walkCorner(object.vertices[f.vertex2]), [&](const TriangleSpan& s) {
             uint8_t* out = sceneFrame.data() + (s.row * frameWidth + s.first);
             int32_t u = s.u, v = s.v;
             for (int32_t n = s.count; n > 0; --n) {
                 *out++ = texel(texture, u, v);
-                u = detail::add32(u, s.du);
-                v = detail::add32(v, s.dv);
+                u = add32(u, s.du);
+                v = add32(v, s.dv);
             }
         });
 }
@@ -250,7 +245,7 @@ void fillTextureSpan(float xL, float xR, float uL, float uR, float vL, float vR,
     }
     uint8_t* out = start;
     for (int32_t i = truncated(xL), end = truncated(xR); i < end; ++i) {
-        *out++ = texture[static_cast<uint32_t>(truncated(v) * 256 + truncated(u)) & 0xFFFFu];
+        *out++ = texture[(uint32_t(truncated(v)) * 256u + uint32_t(truncated(u))) & 0xFFFFu];
         u += du;
         v += dv;
     }

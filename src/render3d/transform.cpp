@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstring>
+#include <utility>
 
 namespace render3d {
 
@@ -38,6 +39,27 @@ void turn(const Matrix& matrix, float x, float y, float z, float& outX, float& o
     outZ = float(m[6] * dx + m[7] * dy + m[8] * dz);
 }
 
+// Where the face sort keeps its keys: room for far larger meshes than the show's; a larger
+// one sorts by comparison, into the same order.
+constexpr int32_t sortCapacity = 16384;
+uint64_t sortKeys[sortCapacity];
+uint64_t sortScratch[sortCapacity];
+
+// A face's place in the painter's order as an unsigned number: the smaller, the farther. Equal
+// depths (0 and -0 among them) get equal keys; a depth that is not a number comes after every
+// other, the nearest.
+uint32_t nearnessKey(float depth)
+{
+    if (std::isnan(depth)) return UINT32_MAX;
+    if (depth == 0) depth = 0;
+    uint32_t bits;
+    std::memcpy(&bits, &depth, sizeof bits);
+    // The float's order as an unsigned order: negatives have every bit flipped, positives the
+    // sign bit only. Then all flipped once more, the largest depth first.
+    const uint32_t ascending = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    return ~ascending;
+}
+
 }  // namespace
 
 void rotateAndProject(Object3D& object, float a, float b, float c, float viewDistance,
@@ -51,8 +73,8 @@ void rotateAndProject(Object3D& object, float a, float b, float c, float viewDis
         // screen one call later.
         const float w = float(double(vertex.z) + viewDistance);
         const double inverseW = 1.0 / double(w);
-        vertex.screenX = (nearest(vertex.x * inverseW * scale) + 160) * 256;
-        vertex.screenY = nearest(vertex.y * inverseW * scale * 0.8) + 100;
+        vertex.screenX = mul32(add32(nearest(vertex.x * inverseW * scale), 160), 256);
+        vertex.screenY = add32(nearest(vertex.y * inverseW * scale * 0.8), 100);
         turn(matrix, vertex.x, vertex.y, vertex.z, vertex.x, vertex.y, vertex.z);
         turn(matrix, vertex.nx, vertex.ny, vertex.nz, vertex.nx, vertex.ny, vertex.nz);
     }
@@ -77,8 +99,8 @@ void placeAndProject(const Object3D& source, Object3D& work, float a, float b, f
         Vertex3D& to = work.vertices[i];
         turn(matrix, from.x, from.y, from.z, to.x, to.y, to.z);
         const float w = float(double(tz) + to.z);
-        to.screenX = (nearest((double(tx) + to.x) / w * scale) + 160) * 256;
-        to.screenY = nearest((double(ty) + to.y) / w * scale * 0.8) + 100;
+        to.screenX = mul32(add32(nearest((double(tx) + to.x) / w * scale), 160), 256);
+        to.screenY = add32(nearest((double(ty) + to.y) / w * scale * 0.8), 100);
         turn(matrix, from.nx, from.ny, from.nz, to.nx, to.ny, to.nz);
     }
     for (int32_t i = 0; i < source.faceCount; ++i) {
@@ -105,14 +127,43 @@ int32_t collectVisibleFaces(const Object3D& object, int32_t* faceOrder)
 
 void sortFacesFarToNear(const Object3D& object, int32_t* faceOrder, int32_t count)
 {
-    // A depth that is not a number (a degenerate projection) sorts as the nearest, so the
-    // comparison stays a strict weak order whatever the mesh holds.
-    const auto key = [&object](int32_t face) {
-        const float depth = object.faces[face].depth;
-        return std::isnan(depth) ? -std::numeric_limits<float>::infinity() : depth;
-    };
-    std::sort(faceOrder, faceOrder + count,
-              [&key](int32_t p, int32_t q) { return key(p) > key(q); });
+    if (count <= 1) return;
+    if (count > sortCapacity) {
+        std::sort(faceOrder, faceOrder + count, [&object](int32_t p, int32_t q) {
+            const uint32_t kp = nearnessKey(object.faces[p].depth), kq = nearnessKey(object.faces[q].depth);
+            return kp != kq ? kp < kq : p < q;
+        });
+        return;
+    }
+    // One key per entry, its face index below the depth: sorted ascending, farthest first and
+    // equal depths by index.
+    bool byIndex = true;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t face = faceOrder[i];
+        sortKeys[i] = uint64_t(nearnessKey(object.faces[face].depth)) << 32 | uint32_t(face);
+        if (i > 0 && face < faceOrder[i - 1]) byIndex = false;
+    }
+    // Least significant byte first, each pass stable; entries already in index order need only
+    // the depth's four bytes, and a byte that every key shares needs no pass.
+    const int32_t firstByte = byIndex ? 4 : 0;
+    uint32_t histogram[8][256] = {};
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t b = firstByte; b < 8; ++b) ++histogram[b][(sortKeys[i] >> (8 * b)) & 0xFF];
+    uint64_t* from = sortKeys;
+    uint64_t* to = sortScratch;
+    for (int32_t b = firstByte; b < 8; ++b) {
+        uint32_t* bucket = histogram[b];
+        if (bucket[(from[0] >> (8 * b)) & 0xFF] == uint32_t(count)) continue;
+        uint32_t start = 0;
+        for (int32_t d = 0; d < 256; ++d) {
+            const uint32_t n = bucket[d];
+            bucket[d] = start;
+            start += n;
+        }
+        for (int32_t i = 0; i < count; ++i) to[bucket[(from[i] >> (8 * b)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    for (int32_t i = 0; i < count; ++i) faceOrder[i] = static_cast<int32_t>(uint32_t(from[i]));
 }
 
 }  // namespace render3d

@@ -5,18 +5,12 @@
 // 160, row 100; rows are scaled by 0.8 against columns. Conversions to integer take the nearest
 // integer, ties to even (the processor's default rounding), and sums and products are evaluated
 // in double precision, then stored as float32 where a field is float32.
-#include <cmath>
 #include <cstdint>
 
+#include "render3d/int32_math.h"
 #include "render3d/object3d.h"
 
 namespace render3d {
-
-// Nearest integer, ties to even, in the current (default) rounding mode.
-inline int32_t nearest(double value)
-{
-    return static_cast<int32_t>(std::lrint(value));
-}
 
 // The effect transform. Projects the positions as they stand (w = z + viewDistance), then turns
 // positions and normals in place by the matrix of (a, b, c), and refreshes each face's normalZ
@@ -34,8 +28,9 @@ void placeAndProject(const Object3D& source, Object3D& work, float a, float b, f
 // entries) and returns their number.
 int32_t collectVisibleFaces(const Object3D& object, int32_t* faceOrder);
 
-// Orders the first `count` entries of faceOrder by depth, largest (farthest) first; the order
-// of equal depths is not defined.
+// Orders the first `count` entries of faceOrder by depth, largest (farthest) first; equal
+// depths by face index, the lower first; a depth that is not a number counts as the nearest.
+// The same order from every compiler and library, in time linear in `count`.
 void sortFacesFarToNear(const Object3D& object, int32_t* faceOrder, int32_t count);
 
 }  // namespace render3d
