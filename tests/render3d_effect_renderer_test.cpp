@@ -2,12 +2,15 @@
 // triangle covers, what stays outside the frame, the depth tests and the z-buffer's bias.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <map>
 #include <tuple>
 #include <vector>
 
 #include "render3d/effect_renderer.h"
+#include "render3d/span_fill.h"
 #include "support/guarded_frame.h"
 
 namespace {
@@ -134,6 +137,93 @@ TEST(WalkTriangle, OutsideTheFrameNothingIsHandedOutAndInsideNothingChanges)
         }
         EXPECT_EQ(clipped.size(), inside) << "nothing outside the frame";
         EXPECT_GT(inside, 1000u);
+    }
+}
+
+// The walk as written down, one row at a time with nothing skipped, in 64-bit arithmetic
+// wrapped to 32 bits where the registers would wrap: the reference for triangles that reach
+// far outside the frame.
+Picture referenceWalk(WalkCorner top, WalkCorner b, WalkCorner c)
+{
+    const auto wrap = [](int64_t value) { return int32_t(uint32_t(uint64_t(value))); };
+    const auto step = [&](int32_t to, int32_t from, int64_t count) {
+        const int64_t difference = int64_t(to) - from;
+        return wrap(count == 0 ? difference : difference / count);
+    };
+    struct Edge {
+        int32_t x, u, v, z, dx = 0, du = 0, dv = 0, dz = 0;
+        int64_t count = 0;
+    };
+    const auto aim = [&](Edge& e, const WalkCorner& from, const WalkCorner& to, int64_t rows) {
+        e.count = rows;
+        e.dx = step(to.x, from.x, rows), e.du = step(to.u, from.u, rows);
+        e.dv = step(to.v, from.v, rows), e.dz = step(to.z, from.z, rows);
+    };
+    if (top.row > b.row) std::swap(top, b);
+    if (top.row > c.row) std::swap(top, c);
+    Edge e1{top.x, top.u, top.v, top.z}, e2 = e1;
+    aim(e1, top, b, int64_t(b.row) - top.row);
+    if (e1.count == 0) e1.count = 1;
+    aim(e2, top, c, int64_t(c.row) - top.row);
+    if (e2.count == 0) e2.count = 1;
+    Picture picture;
+    for (int64_t row = top.row;; ++row) {
+        const int32_t a = e1.x >> 8, bb = e2.x >> 8;
+        if (a != bb && row >= 0 && row < 200) {
+            const Edge& l = a < bb ? e1 : e2;
+            const Edge& r = a < bb ? e2 : e1;
+            const int64_t n = std::abs(int64_t(bb) - a);
+            const int32_t du = step(r.u, l.u, n), dv = step(r.v, l.v, n), dz = step(r.z, l.z, n);
+            const int64_t left = std::min(a, bb);  // columns outside the frame only step
+            for (int64_t k = std::max<int64_t>(0, -left); k <= std::min<int64_t>(n, 319 - left); ++k)
+                picture[{int32_t(row), int32_t(left + k)}] = {wrap(l.u + k * du), wrap(l.v + k * dv), wrap(l.z + k * dz)};
+        }
+        e1.count -= 1, e2.count -= 1;
+        if (e1.count < 0 && e2.count < 0) break;
+        for (Edge* e : {&e1, &e2})
+            e->x = wrap(int64_t(e->x) + e->dx), e->u = wrap(int64_t(e->u) + e->du), e->v = wrap(int64_t(e->v) + e->dv),
+            e->z = wrap(int64_t(e->z) + e->dz);
+        if (e1.count == 0)
+            aim(e1, b, c, int64_t(c.row) - b.row);
+        else if (e2.count == 0)
+            aim(e2, c, b, int64_t(b.row) - c.row);
+        if (e1.count < 0 || e2.count < 0) break;
+        if (row > 200) break;  // nothing below the frame is drawn
+    }
+    return picture;
+}
+
+TEST(WalkTriangle, FarOutsideTheFrameItDrawsWhatAStepByStepWalkDraws)
+{
+    const auto k = [](int64_t row, int64_t column, int32_t u = 0x1234, int32_t v = -0x777, int32_t z = 99) {
+        return WalkCorner{int32_t(row), int32_t(column * 256), u, v, z};
+    };
+    struct Case {
+        const char* name;
+        std::array<WalkCorner, 3> corners;
+    };
+    std::vector<Case> cases = {
+        {"a million rows above, down into the frame", {k(-1000000, 100), k(150, -40000), k(120, 30000, 0x7FFFFFFF, 5, -2)}},
+        {"turns above the frame", {k(-5000, 10), k(-300, 900, 77, 0x40000000), k(260, 150, -9, 8, 1 << 30)}},
+        {"turns in the frame, both ends beyond it", {k(-70000, -500), k(90, 200), k(700000, 100, INT32_MIN, INT32_MAX)}},
+        {"two corners on one row above", {k(-9000, 0), k(-9000, 320), k(199, 160)}},
+        {"wholly above", {k(-9000, 0), k(-20, 320), k(-1, 160)}},
+        {"wholly below", {k(200, 0), k(900, 320), k(201, 160)}},
+        {"columns at the 24.8 ends", {k(-3000000, -(1 << 23)), k(INT32_MAX, (1 << 23) - 1), k(0, 5)}},
+    };
+    uint32_t seed = 12345;
+    const auto random = [&seed](int32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int32_t(seed >> 8) % range;
+    };
+    for (int i = 0; i < 200; ++i)
+        cases.push_back({"random", {k(random(6000) - 3000, random(8000) - 4000, random(1 << 20), random(1 << 20), random(1 << 24)),
+                                    k(random(6000) - 3000, random(8000) - 4000, random(1 << 20), random(1 << 20), random(1 << 24)),
+                                    k(random(600) - 200, random(800) - 240, random(1 << 20), random(1 << 20), random(1 << 24))}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(::testing::Message() << "rows " << c.corners[0].row << " " << c.corners[1].row << " " << c.corners[2].row);
+        EXPECT_EQ(walk(c.corners[0], c.corners[1], c.corners[2]), referenceWalk(c.corners[0], c.corners[1], c.corners[2]));
     }
 }
 
@@ -294,6 +384,51 @@ TEST(ZBuffered, FirstFrameKeepsOnlyNegativeDepthsThenTheBiasLetsTheWholeObjectTh
         if (g.frame[i] != 0) {
             EXPECT_LE(zBuffer[i], -40000) << "written with the bias, at " << i;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The eight-pixel span loops against the plain ones: the same bytes and depths for spans of
+// every length, at any place in the frame including its last pixels, with steps that wrap.
+TEST(SpanFill, BothFormsWriteTheSameBytes)
+{
+    render3d::Texels texels;
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(1 + (i * 7) % 251);
+    std::vector<int32_t> wall(64000);
+    uint32_t seed = 99;
+    const auto random = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return int32_t(seed);
+    };
+    for (int32_t& w : wall) w = random() % 4000;
+    struct Result {
+        display::ScreenBuffer frame{};
+        render3d::DepthBuffer depth{};
+    };
+    const bool processorHasThem = render3d::wideSpans;
+    for (int trial = 0; trial < 400; ++trial) {
+        const int32_t count = 1 + trial % 41;
+        const int32_t start = trial % 5 == 0 ? 64000 - count : int32_t(uint32_t(random()) % uint32_t(64000 - count));
+        const int32_t big = trial % 3 == 0 ? INT32_MAX : 3000;
+        const render3d::SpanSteps steps{random(), random() % big, random(), random() % big, random() % 4000,
+                                        random() % 300};
+        Result results[2];
+        for (int wide = 0; wide < 2; ++wide) {
+            render3d::wideSpans = wide && processorHasThem;
+            Result& r = results[wide];
+            for (size_t i = 0; i < r.depth.size(); ++i) r.depth[i] = int32_t(i % 3000), r.frame[i] = uint8_t(i);
+            uint8_t* end = r.frame.data() + r.frame.size();
+            render3d::zBufferedSpan(r.frame.data() + start, r.depth.data() + start, count, steps, texels, end);
+            render3d::depthTestedSpan(r.frame.data() + (start + 7) % (64000 - count), wall.data() + start, count,
+                                      steps, texels, end);
+            render3d::textureSpan(r.frame.data() + (start + 3000) % (64000 - count), count, steps, texels, end);
+        }
+        render3d::wideSpans = processorHasThem;
+        ASSERT_EQ(results[0].frame, results[1].frame) << "trial " << trial;
+        ASSERT_EQ(results[0].depth, results[1].depth) << "trial " << trial;
     }
 }
 

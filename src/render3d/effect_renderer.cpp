@@ -2,6 +2,7 @@
 // a shift and a texture read.
 #include "render3d/effect_renderer.h"
 
+#include "render3d/span_fill.h"
 #include "render3d/transform.h"
 
 namespace render3d {
@@ -39,20 +40,11 @@ void drawObjectDepthTested(const Object3D& object, int32_t* faceOrder, display::
         first = std::max(first, -rowBase);
         last = std::min(last, tunnelTableSize - 1 - rowBase);
         if (first > last) return;
-        const int64_t skipped = first - s.first;
-        int32_t u = static_cast<int32_t>(s.u + skipped * s.du);
-        int32_t v = static_cast<int32_t>(s.v + skipped * s.dv);
-        int32_t z = static_cast<int32_t>(s.z + skipped * s.dz);
-        const int32_t* wall = tunnelDepthTable + (rowBase + first);
-        uint8_t* out = target.data() + (int64_t(s.row) * frameWidth + first);
-        for (int64_t n = last - first + 1; n > 0; --n) {
-            if (z < *wall) *out = texel(tunnelTexture, u, v);
-            ++wall;
-            ++out;
-            u = add32(u, s.du);
-            v = add32(v, s.dv);
-            z = add32(z, s.dz);
-        }
+        const int32_t skipped = static_cast<int32_t>(first - s.first);
+        const SpanSteps steps{add32(s.u, mul32(skipped, s.du)), s.du, add32(s.v, mul32(skipped, s.dv)), s.dv,
+                              add32(s.z, mul32(skipped, s.dz)), s.dz};
+        depthTestedSpan(target.data() + (int64_t(s.row) * frameWidth + first), tunnelDepthTable + (rowBase + first),
+                        static_cast<int32_t>(last - first + 1), steps, tunnelTexture, target.data() + target.size());
     };
     for (int32_t i = 0; i < count; ++i) {
         const Face3D& face = object.faces[faceOrder[i]];
@@ -69,24 +61,12 @@ void drawObjectZBuffered(const Object3D& object, int32_t* faceOrder, display::Sc
         const Vertex3D& vertex = object.vertices[index];
         return WalkCorner{vertex.screenY, vertex.screenX, effectTexelCoordinate(vertex.nx),
                           effectTexelCoordinate(vertex.ny),
-                          add32(nearest(vertex.z * blobDepthScale), -depthBias)};
+                          sub32(nearest(vertex.z * blobDepthScale), depthBias)};
     };
     const auto span = [&](const TriangleSpan& s) {
         const int32_t offset = s.row * frameWidth + s.first;
-        uint8_t* out = target.data() + offset;
-        int32_t* depth = zBuffer.data() + offset;
-        int32_t u = s.u, v = s.v, z = s.z;
-        for (int32_t n = s.count; n > 0; --n) {
-            if (z < *depth) {
-                *depth = z;
-                *out = texel(blobTexture, u, v);
-            }
-            ++depth;
-            ++out;
-            u = add32(u, s.du);
-            v = add32(v, s.dv);
-            z = add32(z, s.dz);
-        }
+        zBufferedSpan(target.data() + offset, zBuffer.data() + offset, s.count, SpanSteps{s.u, s.du, s.v, s.dv, s.z, s.dz},
+                      blobTexture, target.data() + target.size());
     };
     for (int32_t i = 0; i < count; ++i) {
         const Face3D& face = object.faces[faceOrder[i]];

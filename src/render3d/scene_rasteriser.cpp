@@ -7,6 +7,7 @@
 
 #include "assets/scene_assets.h"
 #include "render3d/effect_renderer.h"
+#include "render3d/span_fill.h"
 #include "render3d/transform.h"
 
 namespace render3d {
@@ -143,13 +144,8 @@ void fillSceneTriangle(int32_t face, display::ScreenBuffer& sceneFrame)
     walkTriangle<SpanV::wholeTexelEnds, WalkZ::none>(
         walkCorner(object.vertices[f.vertex0]), walkCorner(object.vertices[f.vertex1]),
         walkCorner(object.vertices[f.vertex2]), [&](const TriangleSpan& s) {
-            uint8_t* out = sceneFrame.data() + (s.row * frameWidth + s.first);
-            int32_t u = s.u, v = s.v;
-            for (int32_t n = s.count; n > 0; --n) {
-                *out++ = texel(texture, u, v);
-                u = add32(u, s.du);
-                v = add32(v, s.dv);
-            }
+            textureSpan(sceneFrame.data() + (s.row * frameWidth + s.first), s.count,
+                        SpanSteps{s.u, s.du, s.v, s.dv, 0, 0}, texture, sceneFrame.data() + sceneFrame.size());
         });
 }
 

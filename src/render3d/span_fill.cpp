@@ -1,0 +1,225 @@
+// Span pixel loops. The eight-pixel form computes pixel k's values as start + k * step, which in
+// 32-bit wrapping arithmetic is exactly what k single steps give, so both forms write the same
+// bytes. It reads and rewrites whole groups of eight pixels (and depths) where the group lies
+// inside the frame, leaving the pixels it does not draw as they were; at the frame's very end it
+// falls back to single pixels.
+#include "render3d/span_fill.h"
+
+#include "render3d/int32_math.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+#define VEXALINE_WIDE_SPANS 1
+#include <immintrin.h>
+#endif
+
+namespace render3d {
+
+namespace {
+
+inline uint8_t texelAt(const std::array<uint8_t, 65536>& texels, int32_t u, int32_t v)
+{
+    return texels[static_cast<uint32_t>((v & 0xFF00) + (u >> 8)) & 0xFFFFu];
+}
+
+void zBufferedPlain(uint8_t* out, int32_t* depth, int32_t count, SpanSteps s, const std::array<uint8_t, 65536>& texels)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (s.z < depth[i]) {
+            depth[i] = s.z;
+            out[i] = texelAt(texels, s.u, s.v);
+        }
+        s.u = add32(s.u, s.du);
+        s.v = add32(s.v, s.dv);
+        s.z = add32(s.z, s.dz);
+    }
+}
+
+void depthTestedPlain(uint8_t* out, const int32_t* wall, int32_t count, SpanSteps s,
+                      const std::array<uint8_t, 65536>& texels)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (s.z < wall[i]) out[i] = texelAt(texels, s.u, s.v);
+        s.u = add32(s.u, s.du);
+        s.v = add32(s.v, s.dv);
+        s.z = add32(s.z, s.dz);
+    }
+}
+
+void texturePlain(uint8_t* out, int32_t count, SpanSteps s, const std::array<uint8_t, 65536>& texels)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = texelAt(texels, s.u, s.v);
+        s.u = add32(s.u, s.du);
+        s.v = add32(s.v, s.dv);
+    }
+}
+
+#if VEXALINE_WIDE_SPANS
+
+#define WIDE __attribute__((target("avx2")))
+
+struct Lanes {
+    __m256i u, v, z, du8, dv8, dz8;
+};
+
+WIDE inline Lanes startLanes(const SpanSteps& s)
+{
+    const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    Lanes l;
+    l.u = _mm256_add_epi32(_mm256_set1_epi32(s.u), _mm256_mullo_epi32(k, _mm256_set1_epi32(s.du)));
+    l.v = _mm256_add_epi32(_mm256_set1_epi32(s.v), _mm256_mullo_epi32(k, _mm256_set1_epi32(s.dv)));
+    l.z = _mm256_add_epi32(_mm256_set1_epi32(s.z), _mm256_mullo_epi32(k, _mm256_set1_epi32(s.dz)));
+    l.du8 = _mm256_set1_epi32(mul32(s.du, 8));
+    l.dv8 = _mm256_set1_epi32(mul32(s.dv, 8));
+    l.dz8 = _mm256_set1_epi32(mul32(s.dz, 8));
+    return l;
+}
+
+WIDE inline void stepLanes(Lanes& l)
+{
+    l.u = _mm256_add_epi32(l.u, l.du8);
+    l.v = _mm256_add_epi32(l.v, l.dv8);
+    l.z = _mm256_add_epi32(l.z, l.dz8);
+}
+
+// Lanes 0..remaining-1 set.
+WIDE inline __m256i firstLanes(int32_t remaining)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(remaining), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// The texels of the lanes in `mask` (others 0), each in the low byte of its lane. The gather
+// reads the aligned four bytes holding the texel, which never pass the texture's end.
+WIDE inline __m256i gatherTexels(const std::array<uint8_t, 65536>& texels, const Lanes& l, __m256i mask)
+{
+    const __m256i index = _mm256_and_si256(
+        _mm256_add_epi32(_mm256_and_si256(l.v, _mm256_set1_epi32(0xFF00)), _mm256_srai_epi32(l.u, 8)),
+        _mm256_set1_epi32(0xFFFF));
+    const __m256i word = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(texels.data()),
+                                                     _mm256_andnot_si256(_mm256_set1_epi32(3), index), mask, 1);
+    const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3);
+    return _mm256_and_si256(_mm256_srlv_epi32(word, shift), _mm256_set1_epi32(0xFF));
+}
+
+// Eight lanes of 0..255 (or of 0 / -1 for a mask) as eight bytes.
+WIDE inline __m128i packBytes(__m256i lanes)
+{
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+    return _mm_packus_epi16(words, words);
+}
+
+WIDE inline __m128i packMask(__m256i mask)
+{
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(mask), _mm256_extracti128_si256(mask, 1));
+    return _mm_packs_epi16(words, words);
+}
+
+// Writes the texels of the lanes in `mask` to out[0..7]; the group must lie inside the frame.
+WIDE inline void blendBytes(uint8_t* out, __m256i texelLanes, __m256i mask)
+{
+    const __m128i old = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_blendv_epi8(old, packBytes(texelLanes), packMask(mask)));
+}
+
+// Past the frame's end the group is written pixel by pixel.
+WIDE inline void storeBytes(uint8_t* out, __m256i texelLanes, __m256i mask, const uint8_t* outEnd)
+{
+    if (out + 8 <= outEnd) return blendBytes(out, texelLanes, mask);
+    alignas(32) int32_t value[8], on[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(value), texelLanes);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(on), mask);
+    for (int32_t k = 0; k < 8 && out + k < outEnd; ++k)
+        if (on[k]) out[k] = uint8_t(value[k]);
+}
+
+WIDE void zBufferedWide(uint8_t* out, int32_t* depth, int32_t count, SpanSteps s,
+                        const std::array<uint8_t, 65536>& texels, const uint8_t* outEnd)
+{
+    Lanes l = startLanes(s);
+    for (int32_t i = 0; i < count; i += 8, stepLanes(l)) {
+        const __m256i active = firstLanes(count - i);
+        const bool whole = out + i + 8 <= outEnd;
+        const __m256i old = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + i))
+                                  : _mm256_maskload_epi32(depth + i, active);
+        const __m256i nearer = _mm256_and_si256(active, _mm256_cmpgt_epi32(old, l.z));
+        if (_mm256_testz_si256(nearer, nearer)) continue;
+        if (whole)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + i), _mm256_blendv_epi8(old, l.z, nearer));
+        else
+            _mm256_maskstore_epi32(depth + i, nearer, l.z);
+        storeBytes(out + i, gatherTexels(texels, l, nearer), nearer, outEnd);
+    }
+}
+
+WIDE void depthTestedWide(uint8_t* out, const int32_t* wall, int32_t count, SpanSteps s,
+                          const std::array<uint8_t, 65536>& texels, const uint8_t* outEnd)
+{
+    Lanes l = startLanes(s);
+    for (int32_t i = 0; i < count; i += 8, stepLanes(l)) {
+        const __m256i active = firstLanes(count - i);
+        const __m256i limit = _mm256_maskload_epi32(wall + i, active);
+        const __m256i nearer = _mm256_and_si256(active, _mm256_cmpgt_epi32(limit, l.z));
+        if (_mm256_testz_si256(nearer, nearer)) continue;
+        storeBytes(out + i, gatherTexels(texels, l, nearer), nearer, outEnd);
+    }
+}
+
+WIDE void textureWide(uint8_t* out, int32_t count, SpanSteps s, const std::array<uint8_t, 65536>& texels,
+                      const uint8_t* outEnd)
+{
+    Lanes l = startLanes(s);
+    for (int32_t i = 0; i < count; i += 8, stepLanes(l)) {
+        const __m256i active = firstLanes(count - i);
+        storeBytes(out + i, gatherTexels(texels, l, active), active, outEnd);
+    }
+}
+
+bool processorHasWideSpans()
+{
+    return __builtin_cpu_supports("avx2");
+}
+
+#else
+
+bool processorHasWideSpans()
+{
+    return false;
+}
+
+#endif
+
+}  // namespace
+
+bool wideSpans = processorHasWideSpans();
+
+void zBufferedSpan(uint8_t* out, int32_t* depth, int32_t count, SpanSteps s, const std::array<uint8_t, 65536>& texels,
+                   const uint8_t* outEnd)
+{
+#if VEXALINE_WIDE_SPANS
+    if (wideSpans) return zBufferedWide(out, depth, count, s, texels, outEnd);
+#endif
+    (void)outEnd;
+    zBufferedPlain(out, depth, count, s, texels);
+}
+
+void depthTestedSpan(uint8_t* out, const int32_t* wall, int32_t count, SpanSteps s,
+                     const std::array<uint8_t, 65536>& texels, const uint8_t* outEnd)
+{
+#if VEXALINE_WIDE_SPANS
+    if (wideSpans) return depthTestedWide(out, wall, count, s, texels, outEnd);
+#endif
+    (void)outEnd;
+    depthTestedPlain(out, wall, count, s, texels);
+}
+
+void textureSpan(uint8_t* out, int32_t count, SpanSteps s, const std::array<uint8_t, 65536>& texels,
+                 const uint8_t* outEnd)
+{
+#if VEXALINE_WIDE_SPANS
+    if (wideSpans) return textureWide(out, count, s, texels, outEnd);
+#endif
+    (void)outEnd;
+    texturePlain(out, count, s, texels);
+}
+
+}  // namespace render3d
