@@ -64,10 +64,12 @@ struct WalkEdge {
     void aim(const WalkCorner& from, const WalkCorner& to, int64_t rows)
     {
         count = rows;
-        dx = stepOf(to.x, from.x, rows);
-        du = stepOf(to.u, from.u, rows);
-        dv = stepOf(to.v, from.v, rows);
-        if constexpr (walkZ == WalkZ::carried) dz = stepOf(to.z, from.z, rows);
+        if (rows < 0) return;  // the walk ends before such an edge's steps are used
+        const Divisor divisor(rows);
+        dx = divisor.step(to.x, from.x);
+        du = divisor.step(to.u, from.u);
+        dv = divisor.step(to.v, from.v);
+        if constexpr (walkZ == WalkZ::carried) dz = divisor.step(to.z, from.z);
     }
     // `rows` steps at once: the same value as adding the steps one row at a time.
     template <WalkZ walkZ>
@@ -86,35 +88,42 @@ inline void walkSpan(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBo
 {
     const int32_t a = e1.x >> 8, b = e2.x >> 8;  // floor of the columns
     if (a == b) return;
+    // Values, not references, are picked: which edge is left follows the mesh, not a pattern.
     const bool oneLeft = a < b;
-    const WalkEdge& left = oneLeft ? e1 : e2;
-    const WalkEdge& right = oneLeft ? e2 : e1;
     const int32_t leftColumn = oneLeft ? a : b, rightColumn = oneLeft ? b : a;
     // Columns outside the frame are stepped over, not drawn.
     const int32_t first = leftColumn > 0 ? leftColumn : 0;
     const int32_t last = rightColumn < frameWidth - 1 ? rightColumn : frameWidth - 1;
     if (first > last) return;
-    const int64_t n = int64_t(rightColumn) - leftColumn;
-    int32_t vLeft = left.v, vRight = right.v;
+    const int32_t uLeft = oneLeft ? e1.u : e2.u, uRight = oneLeft ? e2.u : e1.u;
+    int32_t vLeft = oneLeft ? e1.v : e2.v, vRight = oneLeft ? e2.v : e1.v;
     if constexpr (spanV == SpanV::wholeTexelEnds) {
         vLeft &= 0xFF00;
         vRight &= 0xFF00;
     }
+    const int64_t n = int64_t(rightColumn) - leftColumn;
+    const Divisor divisor(n);
     TriangleSpan span;
     span.row = row;
-    span.du = stepOf(right.u, left.u, n);
-    span.dv = stepOf(vRight, vLeft, n);
-    const int32_t skipped = first - leftColumn;  // 0 unless the span starts left of the frame
+    span.du = divisor.step(uRight, uLeft);
+    span.dv = divisor.step(vRight, vLeft);
     span.first = first;
     span.count = last - first + 1;
-    span.u = add32(left.u, mul32(skipped, span.du));
-    span.v = add32(vLeft, mul32(skipped, span.dv));
+    span.u = uLeft;
+    span.v = vLeft;
     if constexpr (walkZ == WalkZ::carried) {
-        span.dz = stepOf(right.z, left.z, n);
-        span.z = add32(left.z, mul32(skipped, span.dz));
+        const int32_t zLeft = oneLeft ? e1.z : e2.z, zRight = oneLeft ? e2.z : e1.z;
+        span.dz = divisor.step(zRight, zLeft);
+        span.z = zLeft;
     } else {
         span.dz = 0;
         span.z = 0;
+    }
+    if (first != leftColumn) [[unlikely]] {  // the span starts left of the frame
+        const int32_t skipped = first - leftColumn;
+        span.u = add32(span.u, mul32(skipped, span.du));
+        span.v = add32(span.v, mul32(skipped, span.dv));
+        span.z = add32(span.z, mul32(skipped, span.dz));
     }
     body(span);
 }

@@ -57,32 +57,55 @@ __extension__ typedef unsigned __int128 Uint128;
 // Counts of rows and columns up to this many divide by a multiplication.
 constexpr int32_t reciprocalCount = 1024;
 
-// ceil(2^63 / d), with d = 0 standing for 1: for every n below 2^32 and d up to 2^31,
-// (n * ceil(2^63 / d)) >> 63 is n / d exactly (Lemire, Kaser and Kurz, "Faster remainder by
-// direct computation", 2019).
-inline constexpr std::array<uint64_t, reciprocalCount + 1> reciprocals = [] {
-    std::array<uint64_t, reciprocalCount + 1> r{};
-    r[0] = r[1] = uint64_t(1) << 63;
-    for (uint64_t d = 2; d <= uint64_t(reciprocalCount); ++d) r[d] = ((uint64_t(1) << 63) - 1) / d + 1;
+// For d from 2, ceil(2^64 / d): for every n below 2^32, the high half of n * ceil(2^64 / d) is
+// n / d exactly (Lemire, Kaser and Kurz, "Faster remainder by direct computation", 2019). A
+// count of 0 or 1 takes the whole n instead, by `whole`.
+struct Reciprocal {
+    uint64_t scale;
+    uint64_t whole;
+};
+inline constexpr std::array<Reciprocal, reciprocalCount + 1> reciprocals = [] {
+    std::array<Reciprocal, reciprocalCount + 1> r{};
+    r[0] = r[1] = Reciprocal{0, ~uint64_t(0)};
+    for (uint64_t d = 2; d <= uint64_t(reciprocalCount); ++d) r[d] = Reciprocal{UINT64_MAX / d + 1, 0};
     return r;
 }();
 
 }  // namespace detail
 
 // The walk's step: (to - from) / count, truncated toward zero, wrapped into 32 bits; a count of
-// 0 steps by the whole difference. The difference is taken without overflow (33 bits).
+// 0 steps by the whole difference. The difference is taken without overflow (33 bits). One
+// divisor serves all the quantities of an edge or a span.
+class Divisor {
+public:
+    explicit Divisor(int64_t count)
+        : count_(count), fast_(uint64_t(count) <= uint64_t(detail::reciprocalCount)),
+          reciprocal_(detail::reciprocals[fast_ ? size_t(count) : 0])
+    {
+    }
+    int32_t step(int32_t to, int32_t from) const
+    {
+        const int64_t difference = int64_t(to) - int64_t(from);
+        if (fast_) [[likely]] {
+            // Without a branch on the sign: the steps' signs follow the mesh, not a pattern.
+            const uint64_t sign = uint64_t(difference >> 63);
+            const uint64_t magnitude = (uint64_t(difference) ^ sign) - sign;  // below 2^32
+            const auto quotient = uint64_t((static_cast<detail::Uint128>(reciprocal_.scale) * magnitude) >> 64) +
+                                  (magnitude & reciprocal_.whole);
+            return static_cast<int32_t>((quotient ^ sign) - sign);
+        }
+        return static_cast<int32_t>(difference / count_);
+    }
+
+private:
+    int64_t count_;
+    bool fast_;
+    detail::Reciprocal reciprocal_;
+};
+
 inline int32_t stepOf(int32_t to, int32_t from, int64_t count)
 {
-    const int64_t difference = int64_t(to) - int64_t(from);
-    if (uint64_t(count) <= uint64_t(detail::reciprocalCount)) [[likely]] {
-        // Without a branch on the sign: the steps' signs follow the mesh, not a pattern.
-        const uint64_t sign = uint64_t(difference >> 63);
-        const uint64_t magnitude = (uint64_t(difference) ^ sign) - sign;  // below 2^32
-        const auto quotient =
-            uint64_t((static_cast<detail::Uint128>(detail::reciprocals[size_t(count)]) * magnitude) >> 63);
-        return static_cast<int32_t>((quotient ^ sign) - sign);
-    }
-    return static_cast<int32_t>(difference / count);
+    return Divisor(count).step(to, from);
 }
 
 }  // namespace render3d

@@ -88,17 +88,17 @@ WIDE inline __m256i firstLanes(int32_t remaining)
     return _mm256_cmpgt_epi32(_mm256_set1_epi32(remaining), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-// The texels of the lanes in `mask` (others 0), each in the low byte of its lane. The gather
-// reads the aligned four bytes holding the texel, which never pass the texture's end.
-WIDE inline __m256i gatherTexels(const std::array<uint8_t, 65536>& texels, const Lanes& l, __m256i mask)
+// The texels of the eight lanes, each in the low byte of its lane. The processor's gather is
+// slower here than eight plain loads; every index lies inside the texture.
+WIDE inline __m256i gatherTexels(const std::array<uint8_t, 65536>& texels, const Lanes& l)
 {
     const __m256i index = _mm256_and_si256(
         _mm256_add_epi32(_mm256_and_si256(l.v, _mm256_set1_epi32(0xFF00)), _mm256_srai_epi32(l.u, 8)),
         _mm256_set1_epi32(0xFFFF));
-    const __m256i word = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(texels.data()),
-                                                     _mm256_andnot_si256(_mm256_set1_epi32(3), index), mask, 1);
-    const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3);
-    return _mm256_and_si256(_mm256_srlv_epi32(word, shift), _mm256_set1_epi32(0xFF));
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    const uint8_t* t = texels.data();
+    return _mm256_setr_epi32(t[at[0]], t[at[1]], t[at[2]], t[at[3]], t[at[4]], t[at[5]], t[at[6]], t[at[7]]);
 }
 
 // Eight lanes of 0..255 (or of 0 / -1 for a mask) as eight bytes.
@@ -147,7 +147,7 @@ WIDE void zBufferedWide(uint8_t* out, int32_t* depth, int32_t count, SpanSteps s
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + i), _mm256_blendv_epi8(old, l.z, nearer));
         else
             _mm256_maskstore_epi32(depth + i, nearer, l.z);
-        storeBytes(out + i, gatherTexels(texels, l, nearer), nearer, outEnd);
+        storeBytes(out + i, gatherTexels(texels, l), nearer, outEnd);
     }
 }
 
@@ -160,7 +160,7 @@ WIDE void depthTestedWide(uint8_t* out, const int32_t* wall, int32_t count, Span
         const __m256i limit = _mm256_maskload_epi32(wall + i, active);
         const __m256i nearer = _mm256_and_si256(active, _mm256_cmpgt_epi32(limit, l.z));
         if (_mm256_testz_si256(nearer, nearer)) continue;
-        storeBytes(out + i, gatherTexels(texels, l, nearer), nearer, outEnd);
+        storeBytes(out + i, gatherTexels(texels, l), nearer, outEnd);
     }
 }
 
@@ -170,7 +170,7 @@ WIDE void textureWide(uint8_t* out, int32_t count, SpanSteps s, const std::array
     Lanes l = startLanes(s);
     for (int32_t i = 0; i < count; i += 8, stepLanes(l)) {
         const __m256i active = firstLanes(count - i);
-        storeBytes(out + i, gatherTexels(texels, l, active), active, outEnd);
+        storeBytes(out + i, gatherTexels(texels, l), active, outEnd);
     }
 }
 
