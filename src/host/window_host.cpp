@@ -20,8 +20,6 @@ namespace {
 
 SDL_Rect toSdl(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
-// How far virtual time may run ahead of the wall clock: the sound queued for the card.
-constexpr auto kLead = std::chrono::milliseconds(60);
 
 // A PC key for an SDL key press, or none for keys the PC keyboard has no code for here.
 bool translateKey(const SDL_Keysym& key, pc::Key& out)
@@ -139,8 +137,8 @@ void SdlSoundCard::play(pc::Time, std::span<const int16_t> samples)
 {
     if (device_ == 0) return;
     if (!started_) {
-        // The picture is shown kLead after its sound is mixed: start the sound as late.
-        std::vector<int16_t> silence(size_t(pc::kSoundRate) * 2 * size_t(kLead.count()) / 1000, 0);
+        // The picture is shown kSoundLead after its sound is mixed: start the sound as late.
+        std::vector<int16_t> silence(size_t(pc::kSoundRate) * 2 * size_t(kSoundLead.count()) / 1000, 0);
         SDL_QueueAudio(device_, silence.data(), Uint32(silence.size() * sizeof(int16_t)));
         SDL_PauseAudioDevice(device_, 0);
         started_ = true;
@@ -336,7 +334,7 @@ bool WindowHost::pace(pc::Machine& machine, pc::Time now)
         wallStart_ = Clock::now();
         virtualStart_ = now;
     }
-    const Clock::time_point until = wallFor(now) - kLead;
+    const Clock::time_point until = wallFor(now) - kSoundLead;
     for (;;) {
         pumpEvents(machine);
         if (quit_) return false;

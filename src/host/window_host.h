@@ -16,6 +16,9 @@
 
 namespace host {
 
+// How far virtual time may run ahead of the wall clock: the sound queued for the card.
+inline constexpr std::chrono::milliseconds kSoundLead{60};
+
 // The host's audio output as the machine's sound card.
 class SdlSoundCard : public pc::SoundCard {
 public:

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Builds the show as a web page: a folder of static files (index.html, the script, the
+# WebAssembly module and the data package) that any web server can serve.
+#   scripts/build-web.sh [DIR]        (default build-web/site/)
+# It installs Debian's emscripten when missing, builds SDL2, libxmp, zlib and libpng from
+# Debian's source packages for WebAssembly once (kept under build-web/deps/), generates data/
+# with the native data generator (VEXALINE_NATIVE_BUILD, default build/) and builds the page
+# and the headless capture program for node (build-web/wasm/vexaline-capture.js).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+site=${1:-"$root/build-web/site"}
+case "$site" in /*) ;; *) site="$(pwd)/$site" ;; esac
+web="$root/build-web"
+deps="$web/deps"
+native=${VEXALINE_NATIVE_BUILD:-"$root/build"}
+jobs=$(nproc)
+
+# --- tools ----------------------------------------------------------------------------------
+"$root/scripts/install-deps.sh"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+missing=()
+for p in emscripten nodejs chromium dpkg-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update
+  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+# Debian's emscripten needs Debian's node modules and python, whatever else is on PATH.
+export NODE_PATH=/usr/share/nodejs
+export EMSDK_PYTHON=/usr/bin/python3
+
+# --- the libraries, from Debian's source packages, once -------------------------------------
+fetch_sources() {
+  mkdir -p "$deps/apt/lists/partial" "$deps/src"
+  # A private apt configuration for source packages, beside the system's and leaving it alone,
+  # on the same archive the system installs from.
+  local codename uri
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  uri=$(awk -v suite="$codename" '
+      /^URIs:/ { u = $2 }
+      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) { print u; exit } }' \
+      /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+  if [ -z "$uri" ]; then
+    uri=$(awk -v suite="$codename" '$1 == "deb" && $3 == suite { print $2; exit }' /etc/apt/sources.list)
+  fi
+  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uri" "$codename" >"$deps/apt/sources.sources"
+  local opts=(-o Dir::Etc::SourceParts="$deps/apt" -o Dir::Etc::SourceList=/dev/null
+              -o Dir::State::Lists="$deps/apt/lists")
+  apt-get "${opts[@]}" update >/dev/null
+  (cd "$deps/src" && apt-get "${opts[@]}" source --download-only libsdl2 libxmp zlib libpng1.6 >/dev/null 2>&1)
+  for dsc in "$deps/src"/*.dsc; do
+    (cd "$deps/src" && dpkg-source --no-check -x "$(basename "$dsc")" >/dev/null)
+  done
+}
+
+# Compiles every C file given into one static library, in parallel.
+compile_library() {
+  local out=$1 objdir=$2
+  shift 2
+  mkdir -p "$objdir"
+  printf '%s\n' "$@" | xargs -P "$jobs" -I{} sh -c \
+    'emcc $CFLAGS -c "$1" -o "$2/$(echo "$1" | md5sum | cut -c1-12).o"' _ {} "$objdir"
+  rm -f "$out"
+  emar rcs "$out" "$objdir"/*.o
+}
+
+build_sdl2() {
+  local src
+  src=$(echo "$deps"/src/libsdl2-*/)
+  local files=()
+  for d in "" atomic audio audio/emscripten audio/dummy audio/disk cpuinfo events file \
+           filesystem/emscripten haptic haptic/dummy joystick joystick/emscripten \
+           joystick/virtual hidapi libm loadso/dlopen locale locale/emscripten misc \
+           misc/emscripten power power/emscripten render render/software render/opengles2 \
+           sensor sensor/dummy stdlib thread thread/generic timer timer/unix video \
+           video/emscripten video/yuv2rgb; do
+    for f in "$src/src/$d"/*.c; do files+=("$f"); done
+  done
+  # SDL's configured header for this platform, as its own build would use it.
+  CFLAGS="-O2 -I$src/include" \
+    compile_library "$deps/lib/libSDL2.a" "$deps/obj/sdl2" "${files[@]}"
+  mkdir -p "$deps/include/SDL2"
+  cp "$src"/include/*.h "$deps/include/SDL2/"
+}
+
+build_xmp() {
+  local src
+  src=$(echo "$deps"/src/libxmp-*/)
+  (cd "$src" &&
+   emconfigure ./configure --host=wasm32-unknown-emscripten --enable-static --disable-shared \
+     CFLAGS=-O2 >/dev/null &&
+   touch depend &&
+   emmake make -j"$jobs" static >/dev/null)
+  mkdir -p "$deps/lib" "$deps/include"
+  cp "$src/lib/libxmp.a" "$deps/lib/"
+  cp "$src/include/xmp.h" "$deps/include/"
+}
+
+build_zlib() {
+  local src
+  src=$(echo "$deps"/src/zlib-*/)
+  CFLAGS="-O2 -DHAVE_UNISTD_H -DHAVE_STDARG_H" \
+    compile_library "$deps/lib/libz.a" "$deps/obj/zlib" "$src"/*.c
+  cp "$src/zlib.h" "$src/zconf.h" "$deps/include/"
+}
+
+build_png() {
+  local src
+  src=$(echo "$deps"/src/libpng1.6-*/)
+  cp "$src/scripts/pnglibconf.h.prebuilt" "$src/pnglibconf.h"
+  local files=()
+  for f in "$src"/png*.c; do
+    case "$(basename "$f")" in pngtest.c) ;; *) files+=("$f") ;; esac
+  done
+  CFLAGS="-O2 -I$deps/include -DPNG_ARM_NEON_OPT=0" \
+    compile_library "$deps/lib/libpng16.a" "$deps/obj/png" "${files[@]}"
+  cp "$src/png.h" "$src/pngconf.h" "$src/pnglibconf.h" "$deps/include/"
+}
+
+if [ ! -f "$deps/lib/libSDL2.a" ] || [ ! -f "$deps/lib/libxmp.a" ] || [ ! -f "$deps/lib/libz.a" ] ||
+   [ ! -f "$deps/lib/libpng16.a" ]; then
+  echo "build-web: building SDL2, libxmp, zlib and libpng for WebAssembly (once)" >&2
+  [ -d "$(echo "$deps"/src/libxmp-*/)" ] || fetch_sources
+  mkdir -p "$deps/lib" "$deps/include"
+  [ -f "$deps/lib/libSDL2.a" ] || build_sdl2
+  [ -f "$deps/lib/libxmp.a" ] || build_xmp
+  [ -f "$deps/lib/libz.a" ] || build_zlib
+  [ -f "$deps/lib/libpng16.a" ] || build_png
+fi
+
+# --- the data, from the native generator ----------------------------------------------------
+cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$native" -j"$jobs" --target data
+
+# --- the page and the node capture program --------------------------------------------------
+emcmake cmake -S "$root" -B "$web/wasm" -DCMAKE_BUILD_TYPE=Release \
+  -DVEXALINE_WEB_DEPS="$deps" -DVEXALINE_WEB_DATA="$native/data" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="/usr/bin/node;--no-experimental-fetch" >/dev/null
+cmake --build "$web/wasm" -j"$jobs"
+
+rm -rf "$site"
+mkdir -p "$site"
+cp "$web/wasm/site/index.html" "$web/wasm/site/vexaline.js" "$web/wasm/site/vexaline.wasm" \
+   "$web/wasm/site/vexaline.data" "$site/"
+echo "build-web: the page is in $site" >&2

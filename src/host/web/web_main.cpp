@@ -1,0 +1,49 @@
+// The show in a web page. The page starts it after the first click or key (browsers allow
+// sound only after one) and passes its query parameters on as arguments:
+//   --fast-forward-to N   run without the wall clock up to display frame N, then play
+//   --stop-at N           run without the wall clock to display frame N, show it and stop
+#include <emscripten.h>
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "../program.h"
+#include "../window_host.h"
+#include "pc/machine.h"
+#include "web_host.h"
+
+namespace {
+host::WebHost* activeHost = nullptr;
+}
+
+// A key press from the page: scan code and character as the PC keyboard would give them.
+extern "C" EMSCRIPTEN_KEEPALIVE void vexalinePressKey(int scan, int ascii)
+{
+    if (activeHost) activeHost->press(pc::Key{uint8_t(scan), uint8_t(ascii)});
+}
+
+int main(int argc, char** argv)
+{
+    host::WebRun run;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const long long value = std::atoll(argv[i + 1]);
+        if (std::strcmp(argv[i], "--fast-forward-to") == 0) run.fastForwardTo = value;
+        if (std::strcmp(argv[i], "--stop-at") == 0) run.stopAt = value;
+    }
+    SDL_SetMainReady();
+    host::SdlSoundCard card;
+    pc::MachineConfig config;
+    if (card.isOpen()) config.soundCards = {&card};
+    config.textFont = host::loadConsoleFont();
+    host::WebHost web(run);
+    activeHost = &web;
+    int status = 0;
+    {
+        pc::Machine machine(web, config);
+        status = host::runShow(machine, "vexaline");
+        web.finish(machine, status);
+    }
+    activeHost = nullptr;
+    return status;
+}
