@@ -20,6 +20,7 @@ EM_JS(void, drawPicture, (const uint8_t* rgba, int width, int height, int red, i
 EM_JS(void, reportFrame, (double frame, const char* scene), {
     Module.vexaline.frame(frame, UTF8ToString(scene));
 });
+EM_JS(void, reportKey, (double frame), { Module.vexaline.key(frame); });
 // The page shows the last console line of a run that failed.
 EM_JS(void, reportEnd, (int status, int failed), { Module.vexaline.end(status, failed); });
 // Gives the main thread back to the browser until its next frame callback. The show's call
@@ -113,7 +114,10 @@ bool WebHost::pace(pc::Machine& machine, pc::Time now)
     if (frame < run_.fastForwardTo) return true;
     if (!clockStarted_) startClock(now);
     for (;;) {
-        for (const pc::Key& key : keys_) machine.keyboard().press(key);
+        for (const pc::Key& key : keys_) {
+            machine.keyboard().press(key);
+            reportKey(double(frame));
+        }
         keys_.clear();
         double wall = emscripten_get_now();
         if (wall - wallFor(now) > kStallMs) {

@@ -1,0 +1,74 @@
+// vexaline-sound-hash: the music as the show plays it, for the first N seconds of virtual time,
+// hashed. Built natively and for WebAssembly, so that the two players can be shown to agree
+// sample for sample.
+//   vexaline-sound-hash [SECONDS]   prints: SECONDS s, FRAMES stereo frames at RATE Hz, fnv1a64 HASH
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+#include "../headless_host.h"
+#include "../program.h"
+#include "pc/machine.h"
+
+namespace {
+
+class HashingCard : public pc::SoundCard {
+public:
+    HashingCard()
+    {
+        info_.description = "Hashing recorder (no audio output)";
+        info_.cardType = 1;
+        info_.cardNames = {"Hashing 16-bit stereo mixer"};
+    }
+    const pc::SoundCardInfo& info() const override { return info_; }
+    void play(pc::Time, const int16_t* frames, size_t count, int rate) override
+    {
+        rate_ = rate;
+        for (size_t i = 0; i < 2 * count; ++i) {
+            const auto sample = uint16_t(frames[i]);  // little-endian bytes, on every build
+            hash_ = (hash_ ^ (sample & 0xFF)) * kPrime;
+            hash_ = (hash_ ^ (sample >> 8)) * kPrime;
+        }
+        frames_ += int64_t(count);
+    }
+    uint64_t hash() const { return hash_; }
+    int64_t frames() const { return frames_; }
+    int rate() const { return rate_; }
+
+private:
+    static constexpr uint64_t kPrime = 0x100000001b3ull;
+    pc::SoundCardInfo info_;
+    uint64_t hash_ = 0xcbf29ce484222325ull;
+    int64_t frames_ = 0;
+    int rate_ = 0;
+};
+
+class StopAfter : public host::HeadlessHost {
+public:
+    explicit StopAfter(pc::Time end) : end_(end) {}
+    bool pace(pc::Machine&, pc::Time now) override { return now < end_; }
+
+private:
+    pc::Time end_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    if (seconds <= 0) {
+        std::fprintf(stderr, "usage: vexaline-sound-hash [SECONDS]\n");
+        return 2;
+    }
+    StopAfter headless(pc::Time(seconds) * pc::kDotClockHz);
+    headless.forwardConsole = false;
+    HashingCard card;
+    pc::MachineConfig config;
+    config.soundCards = {&card};
+    pc::Machine machine(headless, config);
+    const int status = host::runShow(machine, "vexaline-sound-hash");
+    std::printf("%d s, %" PRId64 " stereo frames at %d Hz, fnv1a64 %016" PRIx64 "\n", seconds, card.frames(),
+                card.rate(), card.hash());
+    return status;
+}

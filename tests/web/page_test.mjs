@@ -1,0 +1,213 @@
+// The web page in headless Chromium: it loads without a console error, a click starts the show
+// with sound, chosen frames on the canvas equal the native capture's pictures, a key ends the
+// logo as it does natively, the show ends on its text screen; and what a frame costs the main
+// thread in two heavy scenes (reported, not judged).
+//   node page_test.mjs URL NATIVE_BUILD_DIR WORK_DIR
+// NPM_DIR names the folder holding node_modules/puppeteer-core. Prints the browser's process
+// id as "browser pid N" so that a caller can end it if this script is killed.
+import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+const [url, nativeDir, workDir] = process.argv.slice(2);
+const require = createRequire(path.join(process.env.NPM_DIR, 'package.json'));
+const puppeteer = require('puppeteer-core');
+const measureSeconds = Number(process.env.WEB_MEASURE_SECONDS || 10);
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok   ' : 'FAIL ') + what);
+  if (!ok) failures++;
+}
+
+// --- the native side --------------------------------------------------------------------------
+function capture(args) {
+  execFileSync(path.join(nativeDir, 'vexaline-capture'), args, { cwd: nativeDir, stdio: ['ignore', 'ignore', 'pipe'] });
+}
+function readTrace(file) {
+  return fs.readFileSync(file, 'utf8').trim().split('\n').slice(1).map((line) => {
+    const [frame, , mode, scene, hash] = line.split(',');
+    return { frame: Number(frame), mode, scene, hash };
+  });
+}
+function firstFrameOf(trace, scene) {
+  const row = trace.find((r) => r.scene === scene);
+  if (!row) throw new Error('no scene ' + scene + ' in the trace');
+  return row.frame;
+}
+
+// An 8-bit RGB PNG, as the capture program writes them, to its pixels.
+function readPng(file) {
+  const bytes = fs.readFileSync(file);
+  let offset = 8, width = 0, height = 0;
+  const data = [];
+  while (offset < bytes.length) {
+    const length = bytes.readUInt32BE(offset);
+    const type = bytes.toString('latin1', offset + 4, offset + 8);
+    const body = bytes.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[9] !== 2 || body[12] !== 0) throw new Error(file + ': not 8-bit RGB');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    offset += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * 3, rgb = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= 3 ? rgb[y * stride + x - 3] : 0;
+      const b = y > 0 ? rgb[(y - 1) * stride + x] : 0;
+      const c = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      let p = line[x];
+      if (filter === 1) p += a;
+      else if (filter === 2) p += b;
+      else if (filter === 3) p += (a + b) >> 1;
+      else if (filter === 4) {
+        const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+        p += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rgb[y * stride + x] = p & 255;
+    }
+  }
+  return { width, height, rgb };
+}
+
+const nativeTrace = readTrace(path.join(workDir, 'native-trace.csv'));
+const logoStart = firstFrameOf(nativeTrace, 'logo');
+const wormholeStart = firstFrameOf(nativeTrace, 'wormhole');
+const blobsStart = firstFrameOf(nativeTrace, 'blobs');
+const lastFrame = nativeTrace[nativeTrace.length - 1].frame;
+const pictureFrames = [500, 3000];
+capture(['--png', path.join(workDir, 'png'), '--frames', pictureFrames.join(',')]);
+
+// --- the browser ------------------------------------------------------------------------------
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: 'new',
+  args: [
+    ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
+    '--disable-gpu', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+  ],
+});
+const browserPid = browser.process().pid;
+console.log('browser pid ' + browserPid);
+
+// A fresh page on `query`, started by a click. Console errors and page errors are collected.
+async function open(query) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.setViewport({ width: 800, height: 600 });
+  await page.goto(url + query);
+  await page.waitForFunction(() => document.getElementById('hint').textContent.startsWith('Click'), { timeout: 60000 });
+  const clicked = performance.now();
+  await page.click('#start');
+  return { page, errors, clicked };
+}
+const state = (page) => page.evaluate(() => window.vexalineState);
+async function waitFor(page, predicate, arg, timeout = 120000) {
+  await page.waitForFunction(predicate, { timeout, polling: 20 }, arg);
+}
+function canvasPixels(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Array(canvas.width * canvas.height * 3);
+    for (let i = 0, j = 0; i < data.length; i += 4) {
+      rgb[j++] = data[i];
+      rgb[j++] = data[i + 1];
+      rgb[j++] = data[i + 2];
+    }
+    return { width: canvas.width, height: canvas.height, rgb };
+  });
+}
+
+try {
+  // Start: a click, the first picture, the sound running, no console error.
+  {
+    const { page, errors, clicked } = await open('');
+    await waitFor(page, () => window.vexalineState.frame > 0);
+    const firstPicture = performance.now() - clicked;
+    await waitFor(page, () => window.vexalineState.playing);
+    const audio = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+    check(audio === 'running', 'the AudioContext runs after the click (' + audio + ')');
+    console.log('     first picture ' + firstPicture.toFixed(0) + ' ms after the click (the click included)');
+    check(errors.length === 0, 'no console error on loading and starting' + (errors.length ? ': ' + errors.join(' | ') : ''));
+    await page.close();
+  }
+
+  // Chosen frames on the canvas equal the native pictures of those frames.
+  for (const frame of pictureFrames) {
+    const { page, errors } = await open('?test-frame=' + frame);
+    await waitFor(page, () => window.vexalineState.ended);
+    const got = await canvasPixels(page);
+    const want = readPng(path.join(workDir, 'png', 'frame-' + String(frame).padStart(6, '0') + '.png'));
+    let differ = -1;
+    for (let i = 0; i < want.rgb.length && differ < 0; i++) if (got.rgb[i] !== want.rgb[i]) differ = i;
+    const same = got.width === want.width && got.height === want.height && differ < 0;
+    check(same, 'frame ' + frame + ' on the canvas equals the native picture (' + got.width + 'x' + got.height +
+          (differ >= 0 ? ', first difference at pixel ' + Math.floor(differ / 3) : '') + ')');
+    check(errors.length === 0, 'no console error up to frame ' + frame + (errors.length ? ': ' + errors.join(' | ') : ''));
+    await page.close();
+  }
+
+  // A key during the logo ends it at the frame it ends natively with the same key press.
+  {
+    const { page } = await open('?fast-forward-to=' + (logoStart + 20));
+    await waitFor(page, () => window.vexalineState.playing);
+    await page.keyboard.press('Space');
+    await waitFor(page, () => window.vexalineState.scenes.some((s) => s[0] === 'spline1'));
+    const s = await state(page);
+    const keyFrame = s.keys[0];
+    const webEnd = s.scenes.find((x) => x[0] === 'spline1')[1];
+    capture(['--key-at', String(keyFrame), '--frames-max', String(webEnd + 2), '--trace', path.join(workDir, 'key-trace.csv')]);
+    const nativeEnd = firstFrameOf(readTrace(path.join(workDir, 'key-trace.csv')), 'spline1');
+    check(s.keys.length === 1 && webEnd === nativeEnd,
+          'a key at display frame ' + keyFrame + ' ends the logo: first flight frame ' + webEnd + ' (native ' + nativeEnd + ')');
+    await page.close();
+  }
+
+  // The end: the text screen stays on the canvas, with no failure line.
+  {
+    const { page, errors } = await open('?fast-forward-to=' + (lastFrame - 30));
+    await waitFor(page, () => window.vexalineState.ended);
+    const s = await state(page);
+    const pixels = await canvasPixels(page);
+    const message = await page.evaluate(() => document.getElementById('message').style.display);
+    check(s.status === 0 && message !== 'block' && errors.length === 0, 'the show ends with status 0 and no failure line');
+    check(pixels.width === 640 && pixels.height === 400 && pixels.rgb.some((v) => v > 0),
+          'the end text screen stays on the canvas (' + pixels.width + 'x' + pixels.height + ')');
+    await page.close();
+  }
+
+  // What a refresh costs the main thread (the show's frames and the drawing), in two scenes.
+  if (measureSeconds > 0) {
+    for (const [scene, first] of [['wormhole', wormholeStart], ['blobs', blobsStart]]) {
+      const { page } = await open('?fast-forward-to=' + first);
+      await waitFor(page, () => window.vexalineState.playing);
+      await page.evaluate(() => { for (const k of Object.keys(window.vexalineState.stats)) delete window.vexalineState.stats[k]; });
+      await new Promise((r) => setTimeout(r, measureSeconds * 1000));
+      const s = (await state(page)).stats[scene];
+      if (s) {
+        console.log('     ' + scene + ': ' + (s.ms / s.refreshes).toFixed(2) + ' ms of main thread a refresh, worst ' +
+                    s.worst.toFixed(1) + ' ms, over ' + s.refreshes + ' refreshes (' + measureSeconds + ' s)');
+      }
+      await page.close();
+    }
+  }
+} catch (e) {
+  check(false, 'the page test ran to its end: ' + (e && e.stack || e));
+} finally {
+  await browser.close().catch(() => {});
+  try { process.kill(browserPid, 'SIGKILL'); } catch (e) { /* already gone */ }
+}
+process.exit(failures ? 1 : 0);
