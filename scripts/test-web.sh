@@ -47,6 +47,11 @@ else
   exit 1
 fi
 
+if ! command -v npm >/dev/null; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends npm
+fi
 npm_dir="$web/npm"
 if [ ! -d "$npm_dir/node_modules/puppeteer-core" ]; then
   mkdir -p "$npm_dir"

@@ -12,6 +12,9 @@ ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 # Installed into a prefix and as a Debian package, it plays the same show from anywhere.
 "$root/scripts/check-install.sh" "$root/build"
 
+# The web page, built for WebAssembly, against that build: traces, music and the browser test.
+"$root/scripts/test-web.sh"
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$root/scripts/build.sh" "$root/build-sanitize" -DVEXALINE_SANITIZE=ON -DVEXALINE_BENCH=OFF
