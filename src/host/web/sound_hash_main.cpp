@@ -5,7 +5,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "../drive_root.h"
 #include "../headless_host.h"
 #include "../program.h"
 #include "pc/machine.h"
@@ -66,6 +68,13 @@ int main(int argc, char** argv)
     HashingCard card;
     pc::MachineConfig config;
     config.soundCards = {&card};
+    std::string why;
+    const auto root = host::findDriveRoot(why);
+    if (!root) {
+        std::fprintf(stderr, "vexaline-sound-hash: %s\n", why.c_str());
+        return 2;
+    }
+    config.driveRoot = *root;
     pc::Machine machine(headless, config);
     const int status = host::runShow(machine, "vexaline-sound-hash");
     std::printf("%d s, %" PRId64 " stereo frames at %d Hz, fnv1a64 %016" PRIx64 "\n", seconds, card.frames(),

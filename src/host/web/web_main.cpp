@@ -36,6 +36,7 @@ int main(int argc, char** argv)
     pc::MachineConfig config;
     if (card.isOpen()) config.soundCards = {&card};
     config.textFont = host::loadConsoleFont();
+    config.driveRoot = "/";  // where the page's data package puts data/
     host::WebHost web(run);
     activeHost = &web;
     int status = 0;
