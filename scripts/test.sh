@@ -13,7 +13,7 @@ ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 "$root/scripts/check-install.sh" "$root/build"
 
 # The web page, built for WebAssembly, against that build: traces, music and the browser test.
-"$root/scripts/test-web.sh"
+WEB_MEASURE_SECONDS=2 "$root/scripts/test-web.sh"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -109,9 +109,8 @@ async function open(query) {
   await page.setViewport({ width: 800, height: 600 });
   await page.goto(url + query);
   await page.waitForFunction(() => document.getElementById('hint').textContent.startsWith('Click'), { timeout: 60000 });
-  const clicked = performance.now();
   await page.click('#start');
-  return { page, errors, clicked };
+  return { page, errors };
 }
 const state = (page) => page.evaluate(() => window.vexalineState);
 async function waitFor(page, predicate, arg, timeout = 120000) {
@@ -134,14 +133,25 @@ function canvasPixels(page) {
 try {
   // Start: a click, the first picture, the sound running, no console error.
   {
-    const { page, errors, clicked } = await open('');
-    await waitFor(page, () => window.vexalineState.frame > 0);
-    const firstPicture = performance.now() - clicked;
+    const { page, errors } = await open('');
+    await waitFor(page, () => window.vexalineState.firstPictureMs > 0);
+    const firstPicture = (await state(page)).firstPictureMs;
     await waitFor(page, () => window.vexalineState.playing);
     const audio = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
     check(audio === 'running', 'the AudioContext runs after the click (' + audio + ')');
-    console.log('     first picture ' + firstPicture.toFixed(0) + ' ms after the click (the click included)');
+    console.log('     first picture ' + firstPicture.toFixed(0) + ' ms after the click');
     check(errors.length === 0, 'no console error on loading and starting' + (errors.length ? ': ' + errors.join(' | ') : ''));
+    // A page that stopped running for a second (a hidden tab, a busy machine) goes on from
+    // where it was instead of playing the second's frames at once.
+    const before = await page.evaluate(() => {
+      const frame = window.vexalineState.frame, until = performance.now() + 1000;
+      while (performance.now() < until) { /* the main thread is held */ }
+      return frame;
+    });
+    const after = await page.evaluate(() => new Promise((resolve) => {
+      requestAnimationFrame(() => requestAnimationFrame(() => resolve(window.vexalineState.frame)));
+    }));
+    check(after - before < 35, 'after a stall of 1 s the show skips to now: ' + (after - before) + ' frames in the next two refreshes');
     await page.close();
   }
 
