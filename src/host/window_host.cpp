@@ -20,7 +20,6 @@ namespace {
 
 SDL_Rect toSdl(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
-
 // A PC key for an SDL key press, or none for keys the PC keyboard has no code for here.
 bool translateKey(const SDL_Keysym& key, pc::Key& out)
 {
