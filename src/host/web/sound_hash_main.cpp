@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "../drive_root.h"
@@ -23,26 +24,23 @@ public:
         info_.cardNames = {"Hashing 16-bit stereo mixer"};
     }
     const pc::SoundCardInfo& info() const override { return info_; }
-    void play(pc::Time, const int16_t* frames, size_t count, int rate) override
+    void play(pc::Time, std::span<const int16_t> samples) override
     {
-        rate_ = rate;
-        for (size_t i = 0; i < 2 * count; ++i) {
-            const auto sample = uint16_t(frames[i]);  // little-endian bytes, on every build
+        for (const int16_t value : samples) {
+            const auto sample = uint16_t(value);  // little-endian bytes, on every build
             hash_ = (hash_ ^ (sample & 0xFF)) * kPrime;
             hash_ = (hash_ ^ (sample >> 8)) * kPrime;
         }
-        frames_ += int64_t(count);
+        frames_ += int64_t(samples.size() / 2);
     }
     uint64_t hash() const { return hash_; }
     int64_t frames() const { return frames_; }
-    int rate() const { return rate_; }
 
 private:
     static constexpr uint64_t kPrime = 0x100000001b3ull;
     pc::SoundCardInfo info_;
     uint64_t hash_ = 0xcbf29ce484222325ull;
     int64_t frames_ = 0;
-    int rate_ = 0;
 };
 
 class StopAfter : public host::HeadlessHost {
@@ -78,6 +76,6 @@ int main(int argc, char** argv)
     pc::Machine machine(headless, config);
     const int status = host::runShow(machine, "vexaline-sound-hash");
     std::printf("%d s, %" PRId64 " stereo frames at %d Hz, fnv1a64 %016" PRIx64 "\n", seconds, card.frames(),
-                card.rate(), card.hash());
+                pc::kSoundRate, card.hash());
     return status;
 }

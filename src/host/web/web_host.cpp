@@ -55,17 +55,10 @@ void WebHost::scanOut(pc::Machine& machine, int64_t frame, pc::Time at)
     if (machine.scene() != scene_) scene_ = machine.scene();
     if (scene_ == kLastScene) reachedLastScene_ = true;
     reportFrame(double(frame), scene_.c_str());
-    const bool fast = frame < run_.fastForwardTo || run_.stopAt > 0;
-    if (fast && frame != run_.stopAt && frame + 1 != run_.fastForwardTo) return;
-    if (queueCount_ == queue_.size()) {  // far behind: drop the oldest
-        queueHead_ = (queueHead_ + 1) % queue_.size();
-        --queueCount_;
-    }
-    QueuedFrame& slot = queue_[(queueHead_ + queueCount_) % queue_.size()];
-    pc::capturePicture(machine, slot.picture);
-    slot.at = at;
+    // Frames run through without the clock are never shown; only the one asked for is kept.
+    if (run_.stopAt > 0 ? frame != run_.stopAt : frame < run_.fastForwardTo) return;
+    pc::capturePicture(machine, queue_.push(at));
     latest_ = at;
-    ++queueCount_;
 }
 
 void WebHost::present(const pc::Picture& p)
@@ -84,20 +77,14 @@ void WebHost::present(const pc::Picture& p)
 
 void WebHost::showDue(double wall)
 {
-    bool fresh = false;
-    while (queueCount_ > 0 && wallFor(queue_[queueHead_].at) <= wall) {
-        pc::Picture& next = queue_[queueHead_].picture;
-        // A picture like the one on the canvas costs nothing to show again.
-        const bool same = haveShown_ && next.rgb == shown_.rgb && next.width == shown_.width &&
-                          std::equal(next.border, next.border + 3, shown_.border);
-        if (!same) {
-            std::swap(shown_, next);
-            fresh = haveShown_ = true;
-        }
-        queueHead_ = (queueHead_ + 1) % queue_.size();
-        --queueCount_;
-    }
-    if (fresh) present(shown_);
+    if (!queue_.takeNewestDue([&](pc::Time at) { return wallFor(at) <= wall; }, next_)) return;
+    // A picture like the one on the canvas costs nothing to show again.
+    const bool same = haveShown_ && next_.rgb == shown_.rgb && next_.width == shown_.width &&
+                      std::equal(next_.border, next_.border + 3, shown_.border);
+    if (same) return;
+    std::swap(shown_, next_);
+    haveShown_ = true;
+    present(shown_);
 }
 
 void WebHost::press(pc::Key key) { keys_.push_back(key); }
@@ -140,23 +127,15 @@ void WebHost::console(pc::Stream stream, std::string_view text)
 void WebHost::finish(pc::Machine& machine, int status)
 {
     // What the show left on the display (the end text, after a normal end) stays there.
-    if (queueCount_ == queue_.size()) {
-        queueHead_ = (queueHead_ + 1) % queue_.size();
-        --queueCount_;
-    }
-    QueuedFrame& slot = queue_[(queueHead_ + queueCount_) % queue_.size()];
-    pc::capturePicture(machine, slot.picture);
-    slot.at = std::max(latest_, machine.now());
-    ++queueCount_;
+    const pc::Time end = std::max(latest_, machine.now());
+    pc::capturePicture(machine, queue_.push(end));
     if (!clockStarted_) startClock(machine.now());
-    const double last = wallFor(slot.at);
-    if (run_.stopAt > 0) {
-        queueCount_ = 0;  // the frame asked for stays on the canvas
-    } else {
+    // A run stopped at a chosen frame leaves that frame on the canvas.
+    if (run_.stopAt == 0) {
         for (;;) {
             const double wall = emscripten_get_now();
             showDue(wall);
-            if (queueCount_ == 0 && wall >= last) break;
+            if (queue_.empty() && wall >= wallFor(end)) break;
             waitForNextFrame();
         }
     }

@@ -3,11 +3,11 @@
 // virtual time is held to the wall clock by giving the browser back its main thread until its
 // next frame callback. The show's code runs unchanged: the wait inside pace() suspends the
 // whole call stack and resumes it on the next refresh.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "../frame_queue.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/picture.h"
@@ -37,11 +37,6 @@ public:
     void finish(pc::Machine& machine, int status);
 
 private:
-    struct QueuedFrame {
-        pc::Picture picture;
-        pc::Time at = 0;
-    };
-
     double wallFor(pc::Time t) const;  // milliseconds on the page's clock
     void startClock(pc::Time now);
     // Shows the newest queued picture that is due at `wall`, dropping older due ones.
@@ -49,9 +44,8 @@ private:
     void present(const pc::Picture& picture);
 
     WebRun run_;
-    std::array<QueuedFrame, 8> queue_{};
-    size_t queueHead_ = 0, queueCount_ = 0;
-    pc::Picture shown_;
+    FrameQueue queue_{8};
+    pc::Picture next_, shown_;
     bool haveShown_ = false;
     std::vector<uint8_t> rgba_;
 
