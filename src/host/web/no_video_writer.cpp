@@ -24,6 +24,7 @@ bool VideoWriter::addSound(int64_t, const int16_t*, size_t, std::string& error)
     error = "no video";
     return false;
 }
+void VideoWriter::endSound() {}
 void VideoWriter::beginChapter(const std::string&) {}
 void VideoWriter::endChapter() {}
 bool VideoWriter::finish(std::string& error)

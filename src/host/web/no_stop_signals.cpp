@@ -1,0 +1,13 @@
+// Under node there are no threads to take signals on: Ctrl+C ends the capture at once, as
+// node ends any program, and the main flow never sees a stop signal.
+#include "../capture_signals.h"
+
+namespace host {
+
+void startStopSignals(std::chrono::milliseconds, void (*)(int)) {}
+
+int caughtStopSignal() { return 0; }
+
+void takeStopSignal() {}
+
+}  // namespace host
