@@ -219,7 +219,7 @@ void Machine::advanceTo(Time target)
         now_ = std::max(now_, next);
         switch (kind) {
         case Timer: runInterrupt([this] { timer_.fire(); }); break;
-        case Device: runInterrupt([this, device, next] { device->onEvent(next); }); break;
+        case Device: runInterrupt([device, next] { device->onEvent(next); }); break;
         case ScanOut: scanOutFrame(); break;
         }
     }
