@@ -155,6 +155,9 @@ TEST(ObjectLoader, ToleratedLayouts)
     badNormal.normals = replaced(badNormal.normals, "   0.0;1.0;0.0;,", "   zero;1.0;0.0;,");
     MeshText longestHeaderLine;
     longestHeaderLine.header = replaced(longestHeaderLine.header, "// a test mesh", "//" + std::string(76, '-'));
+    // The last record without its separator and terminator, then the end of the file.
+    const std::string lastNormal = "0.6;0.8;0.0";
+    const std::string endsAtLastZ = MeshText{}.text().substr(0, MeshText{}.text().find(lastNormal) + lastNormal.size());
     MeshText noFinalLineEnd;
     noFinalLineEnd.normals = "  MeshNormals {\n   4;\n   0;0;1;,1;0;0;,0;1;0;,1;0;0;;";
 
@@ -169,6 +172,8 @@ TEST(ObjectLoader, ToleratedLayouts)
         {"a header line of 78 characters", longestHeaderLine.text(), 4, 2, 3, {0.6f, 0.8f, 0}},
         {"DOS line ends, with a header line of 78 characters before its CR", dosLineEnds, 4, 2, 3, {0.6f, 0.8f, 0}},
         {"the file ends right after the last normal", noFinalLineEnd.text(), 4, 2, 3, {1, 0, 0}},
+        {"the file ends right after the last normal's z", endsAtLastZ, 4, 2, 3, {0.6f, 0.8f, 0}},
+        {"the file ends after the last normal's z and one separator", endsAtLastZ + ";", 4, 2, 3, {0.6f, 0.8f, 0}},
         {"a normal that is not a number leaves the rest at 0", badNormal.text(), 4, 2, 3, {0, 0, 0}},
     };
     AssetsDir dir;
@@ -251,6 +256,11 @@ TEST(AssetFailures, BrokenObjectFilesPrintTheirLineAndExitWithOne)
         {"the file ends in the faces", text.substr(0, text.find("3;1,3")), "Invalid object!\n"},
         {"no capital N after the faces", with(&MeshText::normals, "MeshNormals", "meshnormals"), "Invalid object!\n"},
         {"the file ends inside the normals", text.substr(0, text.find("   0.6;0.8")), "Invalid object!\n"},
+        {"the file ends before the last normal's z", text.substr(0, text.find("0.6;0.8;") + 8), "Invalid object!\n"},
+        {"a line longer than any line of a mesh, in the vertices",
+         with(&MeshText::vertices, "1.0;0.0;2.0;,", "1.0;0.0;" + std::string(70000, ' ') + "2.0;,"), "Invalid object!\n"},
+        {"a line longer than any line of a mesh, after the last normal",
+         with(&MeshText::normals, "0.6;0.8;0.0;;", "0.6;0.8;0.0;" + std::string(70000, ' ') + ";"), "Invalid object!\n"},
     };
     AssetsDir dir;
     BoundMachine b{dir.config()};

@@ -163,10 +163,12 @@ TEST(AssetFailures, PicturesAndPalettesPrintOneLineWithoutLineEndAndExitWithZero
 {
     AssetsDir dir;
     BoundMachine b{dir.config()};
-    // A folder where a file is expected opens, but reading it fails.
+    // A folder where a file is expected does not open. A file that opens but cannot be read:
+    // this process's own memory, whose first page is never mapped.
     std::filesystem::create_directories(dir.scratch.path / "data" / "folder.raw");
     std::filesystem::create_directories(dir.scratch.path / "data" / "folder.pal");
-    std::filesystem::create_directories(dir.scratch.path / "data" / "badpal.pal");
+    std::filesystem::create_symlink("/proc/self/mem", dir.scratch.path / "data" / "unread.raw");
+    std::filesystem::create_symlink("/proc/self/mem", dir.scratch.path / "data" / "badpal.pal");
     dir.write("badpal.raw", countingBytes(65536));
     dir.write("nopal.raw", countingBytes(65536));
 
@@ -178,9 +180,10 @@ TEST(AssetFailures, PicturesAndPalettesPrintOneLineWithoutLineEndAndExitWithZero
     };
     const Case cases[] = {
         {[&] { assets::loadRawPicture("data\\missing.raw", pixels.data(), 10); }, "Error opening raw data data\\missing.raw!"},
-        {[&] { assets::loadRawPicture("data\\folder.raw", pixels.data(), 10); }, "Error reading raw data data\\folder.raw!"},
+        {[&] { assets::loadRawPicture("data\\folder.raw", pixels.data(), 10); }, "Error opening raw data data\\folder.raw!"},
+        {[&] { assets::loadRawPicture("data\\unread.raw", pixels.data(), 10); }, "Error reading raw data data\\unread.raw!"},
         {[&] { assets::loadTextPalette("data\\missing.pal", palette); }, "Error opening palette data\\missing.pal!"},
-        {[&] { assets::loadTextPalette("data\\folder.pal", palette); }, "Error reading palette data\\folder.pal!"},
+        {[&] { assets::loadTextPalette("data\\folder.pal", palette); }, "Error opening palette data\\folder.pal!"},
         {[&] { assets::loadTexture("data\\missing", pixels.data(), palette); }, "Error opening raw data data\\missing.raw!"},
         {[&] { assets::loadTexture("data\\nopal", pixels.data(), palette); }, "Error opening palette data\\nopal.pal!"},
         {[&] { assets::loadTexture("data\\badpal", pixels.data(), palette); }, "Error reading palette data\\badpal.pal!"},

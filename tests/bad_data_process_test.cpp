@@ -1,13 +1,15 @@
 // A user's broken data folder: every file the show reads, missing, empty, cut in half, random
-// bytes of the same size, or a folder in its place. The show must end with its one line and
-// status, or play to its end where it tolerates the damage; never a signal, a hang or a
-// sanitizer report. Each outcome is also written to bad-data-sweep/ in the build folder, for
-// the table in the README.
+// bytes of the same size, a folder, a FIFO or a link to /dev/zero in its place, or 2 GB of
+// zeros (a sparse file); a mesh also without the ";;" after its last normal. The show must end
+// with its one line and status, or play to its end where it tolerates the damage; never a
+// signal, a hang or a sanitizer report. Each outcome is also written to bad-data-sweep/ in the
+// build folder, for the table in the README.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 
 #include "support/files.h"
 #include "support/process.h"
@@ -26,10 +28,17 @@ const char* const kFiles[] = {
     "spline1.spl",  "spline2.spl",  "spline3.spl",  "spline4.spl",  "veriviva.xm",
 };
 
-enum class Damage { Missing, Empty, CutInHalf, RandomBytes, Directory };
+enum class Damage { Missing, Empty, CutInHalf, RandomBytes, Directory, Fifo, DevZero, HugeSparse, NoFinalTerminator };
 const std::pair<Damage, const char*> kDamages[] = {
-    {Damage::Missing, "missing"},           {Damage::Empty, "empty"},         {Damage::CutInHalf, "cut in half"},
-    {Damage::RandomBytes, "random bytes"}, {Damage::Directory, "a folder"},
+    {Damage::Missing, "missing"},
+    {Damage::Empty, "empty"},
+    {Damage::CutInHalf, "cut in half"},
+    {Damage::RandomBytes, "random bytes"},
+    {Damage::Directory, "a folder"},
+    {Damage::Fifo, "a FIFO"},
+    {Damage::DevZero, "a link to /dev/zero"},
+    {Damage::HugeSparse, "2 GB of zeros"},
+    {Damage::NoFinalTerminator, "no \";;\" after the last normal"},
 };
 
 const std::string kEndText = "Artwork   - Saltfern\n";
@@ -44,6 +53,20 @@ void damage(const fs::path& file, Damage how, uint32_t seed)
     switch (how) {
     case Damage::Missing: return;
     case Damage::Directory: fs::create_directory(file); return;
+    case Damage::Fifo: ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); return;
+    case Damage::DevZero: fs::create_symlink("/dev/zero", file); return;
+    case Damage::HugeSparse:
+        out.open(file, std::ios::binary);
+        out.close();
+        fs::resize_file(file, uint64_t(2) << 30);
+        return;
+    case Damage::NoFinalTerminator: {
+        // The file ends right after the last normal's z: the first ";;" of the normals.
+        const size_t last = bytes.find(";;", bytes.find("MeshNormals"));
+        out.open(file, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(last));
+        return;
+    }
     case Damage::Empty: out.open(file, std::ios::binary); return;
     case Damage::CutInHalf:
         out.open(file, std::ios::binary);
@@ -60,6 +83,17 @@ void damage(const fs::path& file, Damage how, uint32_t seed)
     }
 }
 
+// The capture program's own lines about the run ("vexaline-capture: ..."), which follow the
+// show's; what is left of `text`.
+std::string withoutHostLines(const std::string& text)
+{
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("vexaline-capture: ", 0) != 0) kept += line + "\n";
+    return kept;
+}
+
 // The one line the show ends with after its start-up lines (or "plays to the end").
 std::string outcome(int status, const std::string& out, const std::string& err)
 {
@@ -68,7 +102,7 @@ std::string outcome(int status, const std::string& out, const std::string& err)
     const std::string loading = "Loading music\n";
     const size_t start = out.find(loading);
     std::string line = start == std::string::npos ? out : out.substr(start + loading.size());
-    if (line.empty()) line = err;
+    if (line.empty()) line = withoutHostLines(err);
     while (!line.empty() && line.back() == '\n') line.pop_back();
     return "\"" + line + "\", status " + std::to_string(status);
 }
@@ -81,6 +115,7 @@ TEST_P(BadData, EndsWithItsOneLineOrPlaysOn)
     const std::string extension = fs::path(name).extension().string();
     std::ofstream table(fs::path(VEXALINE_SWEEP_DIR) / (name + ".md"));
     for (const auto& [how, label] : kDamages) {
+        if (how == Damage::NoFinalTerminator && extension != ".x") continue;
         SCOPED_TRACE(name + ", " + label);
         ScratchDir dir;
         testing_support::copyDataFolder(VEXALINE_DATA, dir.path / "data");
@@ -101,13 +136,15 @@ TEST_P(BadData, EndsWithItsOneLineOrPlaysOn)
         if (seen == "plays to the end") continue;
         EXPECT_TRUE(status == 0 || status == 1 || status == 255) << seen;
         const std::string dosName = "data\\" + name;
-        if (how == Damage::Missing) {
+        // Only a regular file is data: anything else cannot be opened, as a missing file.
+        if (how == Damage::Missing || how == Damage::Directory || how == Damage::Fifo || how == Damage::DevZero) {
             const std::string expected = extension == ".raw"   ? "\"Error opening raw data " + dosName + "!\", status 0"
                                          : extension == ".pal" ? "\"Error opening palette " + dosName + "!\", status 0"
                                          : extension == ".xm"  ? "\"MIDAS Error: Unable to open file\", status 255"
                                                                : "\"Unable to open " + dosName + "\", status 1";
             EXPECT_EQ(seen, expected);
         }
+        EXPECT_NE(how, Damage::NoFinalTerminator) << "a mesh without its last terminator plays: " << seen;
         // One line, nothing else after the start-up lines.
         EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), 0) << seen;
     }

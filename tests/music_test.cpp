@@ -190,6 +190,9 @@ TEST_F(Service, LoadErrorsNameWhatWentWrong)
     ASSERT_EQ(music::initSound(), music::errOK);
     testing_support::writeFile(dir.path / "text.xm", std::vector<uint8_t>(2000, 'a'));
     std::filesystem::create_directory(dir.path / "folder.xm");
+    // A file that opens but cannot be read: this process's memory, whose first page is never
+    // mapped.
+    std::filesystem::create_symlink("/proc/self/mem", dir.path / "unread.xm");
     struct Case {
         std::string file;
         int code;
@@ -198,7 +201,8 @@ TEST_F(Service, LoadErrorsNameWhatWentWrong)
     const Case cases[] = {
         {"missing.xm", music::errFileOpen, "Unable to open file"},
         {"text.xm", music::errInvalidModule, "Invalid module file"},
-        {"folder.xm", music::errFileRead, "Unable to read file"},
+        {"folder.xm", music::errFileOpen, "Unable to open file"},
+        {"unread.xm", music::errFileRead, "Unable to read file"},
     };
     for (const Case& c : cases) {
         music::Module module = nullptr;

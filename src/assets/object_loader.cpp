@@ -21,16 +21,18 @@ constexpr int headerLines = 9;
     pc::exitProgram(1);
 }
 
-// x, separator, y, separator, z, separator, and the record's terminator.
-void readTriple(std::istream& in, float& x, float& y, float& z)
+// x, separator, y, separator, z, separator, and the record's terminator. Whether the three
+// numbers were read: the separators after z may be missing at the file's end.
+bool readTriple(std::istream& in, float& x, float& y, float& z)
 {
     readValue(in, x);
     readSeparator(in);
     readValue(in, y);
     readSeparator(in);
-    readValue(in, z);
+    const bool read = readValue(in, z);
     readSeparator(in);
     readSeparator(in);
+    return read;
 }
 
 // A count and its separator. A negative count is no mesh.
@@ -118,16 +120,18 @@ void computeFaceValues(const Vertex3D* vertices, Face3D& face)
 
 void loadObject(Object3D& object, const char* fileName)
 {
-    std::optional<std::istringstream> file = openDosStream(fileName);
+    TextFile file(fileName);
     object.vertexCount = 0;
     object.faceCount = 0;
     object.vertices.reset();
     object.faces.reset();
-    if (!file) {
+    if (!file.opened()) {
         pc::printOut("Unable to open %s\n", fileName);
         pc::exitProgram(1);
     }
-    std::istream& in = *file;
+    // Bigger than any mesh the show could hold.
+    if (file.tooLarge()) invalidObject();
+    std::istream& in = file.stream();
 
     for (int line = 0; line < headerLines; ++line) skipLine(in);
     const int32_t vertexCount = readCount(in);
@@ -137,10 +141,15 @@ void loadObject(Object3D& object, const char* fileName)
     std::vector<Face3D> faces = readFaces(in, faceCount, vertexCount);
 
     findNormals(in);
-    for (Vertex3D& v : vertices) readTriple(in, v.nx, v.ny, v.nz);
-    // The file ended inside the normals. A normal that is not a number is let through, as
-    // it always was: it and the normals after it stay 0.
-    if (in.fail() && in.eof()) invalidObject();
+    int32_t normalsRead = 0;
+    for (Vertex3D& v : vertices)
+        if (readTriple(in, v.nx, v.ny, v.nz)) ++normalsRead;
+    // The file ended before every vertex had its normal; a file may end right after the last
+    // normal's z. A normal that is not a number is let through, as it always was: it and the
+    // normals after it stay 0.
+    if (normalsRead < vertexCount && in.eof()) invalidObject();
+    // A line longer than any line of a mesh, or a read error: what was read cannot be trusted.
+    if (file.stoppedEarly()) invalidObject();
 
     object.vertexCount = vertexCount;
     object.faceCount = faceCount;

@@ -1,13 +1,15 @@
 // Pictures and palettes are read with the C library, the way the show always read them: one
-// block read for a picture, 256 scanned triplets for a palette.
+// block read for a picture, 256 scanned triplets for a palette. Both open only regular files
+// (pc/data_file.h); a palette is read as a text of bounded lines.
 #include "assets/raw_picture.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "pc/bus.h"
-#include "pc/dos_files.h"
+#include "pc/data_file.h"
 
 namespace assets {
 
@@ -18,12 +20,15 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// A DOS name that names no file fails like an fopen of it would.
-File openDosFile(const char* name, const char* mode)
+// A picture's bytes as stored. Null when the name leads to no regular file (a folder, a FIFO
+// or a device does not open, as a folder did not on DOS).
+File openPicture(const char* name)
 {
-    const auto path = pc::resolveDosPath(name);
-    if (!path) return nullptr;
-    return File(std::fopen(path->c_str(), mode));
+    pc::DataFile file = pc::openDataFile(name);
+    if (!file) return nullptr;
+    std::FILE* stream = fdopen(file.descriptor(), "rb");
+    if (stream) file.release();
+    return File(stream);
 }
 
 // The file is closed before the program ends, as the C runtime's exit would close it.
@@ -38,7 +43,7 @@ File openDosFile(const char* name, const char* mode)
 
 void loadRawPicture(const char* name, uint8_t* destination, size_t count)
 {
-    File file = openDosFile(name, "rb");
+    File file = openPicture(name);
     if (!file) failWith(file, "Error opening raw data %s!", name);
     // A short file is no error: the read stops at its end and the rest of the destination
     // keeps what it held.
@@ -48,7 +53,14 @@ void loadRawPicture(const char* name, uint8_t* destination, size_t count)
 
 void loadTextPalette(const char* name, display::Palette& palette)
 {
-    File file = openDosFile(name, "r");
+    pc::DataFile data = pc::openDataFile(name);
+    File file;
+    if (!data) failWith(file, "Error opening palette %s!", name);
+    // Bigger than any palette could be: not read at all.
+    if (pc::tooLargeForText(data)) failWith(file, "Error reading palette %s!", name);
+    // As a text stream of bounded lines: a line longer than any palette's sets the error
+    // indicator where it stops.
+    file.reset(pc::openTextStdio(std::move(data)));
     if (!file) failWith(file, "Error opening palette %s!", name);
     // A file in which not even the first triplet reads leaves these at 0, so its entries
     // are black rather than whatever the stack held.

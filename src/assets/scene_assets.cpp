@@ -26,12 +26,14 @@ namespace {
 
 int32_t loadSplinePath(const char* fileName)
 {
-    std::optional<std::istringstream> file = openDosStream(fileName);
-    if (!file) {
+    TextFile file(fileName);
+    if (!file.opened()) {
         pc::printOut("Unable to open %s\n", fileName);
         pc::exitProgram(1);
     }
-    std::istream& in = *file;
+    // Bigger than any path of at most 200 points.
+    if (file.tooLarge()) invalidSplinePath();
+    std::istream& in = file.stream();
     int32_t pointCount = 0;
     if (!readValue(in, pointCount) || pointCount < 0 || pointCount > maxSplinePoints) invalidSplinePath();
     readSeparator(in);
@@ -46,6 +48,8 @@ int32_t loadSplinePath(const char* fileName)
             readValue(in, channels[channel][i]);
         }
     }
+    // A line longer than any line of a path, or a read error.
+    if (file.stoppedEarly()) invalidSplinePath();
     return pointCount;
 }
 

@@ -2,36 +2,41 @@
 // Reading the show's text formats by position: numbers, one-character separators and lines of
 // bounded length from a C++ input stream, with the stream's failed state doing the checking.
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <istream>
-#include <iterator>
 #include <optional>
-#include <sstream>
-#include <string>
+#include <utility>
 
-#include "pc/dos_files.h"
+#include "pc/data_file.h"
 
 namespace assets {
 
-// Opens a DOS name as a text input stream, or nothing when it names no file that opens. Line
-// ends are translated as a DOS text stream translates them, so a file written on DOS (CR LF)
-// reads exactly like one written here: its lines are no longer by the CR.
-inline std::optional<std::istringstream> openDosStream(const char* name)
-{
-    const auto path = pc::resolveDosPath(name);
-    // A folder does not open as a file, as on DOS (reading one here would throw).
-    std::error_code ec;
-    if (!path || std::filesystem::is_directory(*path, ec)) return std::nullopt;
-    std::ifstream file(*path, std::ios::binary);
-    if (!file.is_open()) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    size_t kept = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
-    text.resize(kept);
-    return std::istringstream(std::move(text));
-}
+// A data file read as a DOS text stream (see pc/data_file.h): lines of bounded length, CR LF
+// read as LF, so a file written on DOS (CR LF) reads exactly like one written here.
+class TextFile {
+public:
+    explicit TextFile(const char* name)
+    {
+        pc::DataFile file = pc::openDataFile(name);
+        opened_ = bool(file);
+        tooLarge_ = pc::tooLargeForText(file);
+        if (opened_ && !tooLarge_) stream_.rdbuf(&buffer_.emplace(std::move(file)));
+    }
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    // False when the name leads to no regular file: missing, a folder, a FIFO, a device.
+    bool opened() const { return opened_; }
+    // Opened, but longer than any text file of the show can be; nothing is read.
+    bool tooLarge() const { return tooLarge_; }
+    std::istream& stream() { return stream_; }
+    // The text ended before the file did: a line or the file beyond its bound, or a read error.
+    bool stoppedEarly() const { return buffer_ && buffer_->stoppedEarly(); }
+
+private:
+    bool opened_ = false, tooLarge_ = false;
+    std::optional<pc::TextFileBuffer> buffer_;
+    std::istream stream_{nullptr};
+};
 
 // One number with white space before it. A read that fails leaves `value` as it was (the
 // stream stays failed, so every later read fails too).

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "pc/bus.h"
-#include "pc/dos_files.h"
+#include "pc/data_file.h"
 #include "pc/machine.h"
 #include "pc/ports.h"
 #include "xm_player.h"
@@ -147,12 +147,12 @@ bool soundRunning() { return service().running; }
 int loadModule(const char* fileName, bool /*uploadSamples*/, void (*/*sampleCallback*/)(), Module* module)
 {
     if (!service().running) return errNotInitialized;
-    const auto path = pc::resolveDosPath(fileName);
-    if (!path) return errFileOpen;
+    // Only a regular file is a module: a folder, a FIFO or a device does not open.
+    const pc::DataFile file = pc::openDataFile(fileName);
+    if (!file) return errFileOpen;
     auto data = std::make_unique<ModuleData>();
-    switch (loadXmFile(path->string(), data->xm)) {
+    switch (loadXmFile(file, data->xm)) {
     case LoadResult::Ok: break;
-    case LoadResult::OpenFailed: return errFileOpen;
     case LoadResult::ReadFailed: return errFileRead;
     case LoadResult::OutOfMemory: return errOutOfMemory;
     case LoadResult::Invalid: return errInvalidModule;

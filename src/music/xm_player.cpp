@@ -2,8 +2,6 @@
 
 #include <xmp.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,25 +30,15 @@ struct XmpSession {
     }
 };
 
-namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-}  // namespace
-
-LoadResult loadXmFile(const std::string& hostPath, XmModule& module)
+LoadResult loadXmFile(const pc::DataFile& file, XmModule& module)
 {
-    const std::unique_ptr<std::FILE, FileCloser> f(std::fopen(hostPath.c_str(), "rb"));
-    if (!f) return LoadResult::OpenFailed;
     std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-        // No module of the period comes near this.
-        if (bytes.size() + got > (64u << 20)) return LoadResult::OutOfMemory;
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    // No module of the period comes near this.
+    switch (pc::readWholeFile(file, pc::kMaxFileBytes, bytes)) {
+    case pc::WholeFile::Read: break;
+    case pc::WholeFile::TooLarge: return LoadResult::OutOfMemory;
+    case pc::WholeFile::ReadFailed: return LoadResult::ReadFailed;
     }
-    if (std::ferror(f.get()) != 0) return LoadResult::ReadFailed;  // e.g. a directory where the file should be
 
     auto scan = scanAndStripSyncMarks(bytes);
     if (!scan) return LoadResult::Invalid;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/data_file.h"
 #include "pc/machine.h"
 #include "xm_scan.h"
 
@@ -21,8 +22,9 @@ struct XmModule {
     std::vector<uint8_t> playable;  // the file with its sync marks taken out
 };
 
-enum class LoadResult { Ok, OpenFailed, ReadFailed, Invalid, OutOfMemory };
-LoadResult loadXmFile(const std::string& hostPath, XmModule& module);
+enum class LoadResult { Ok, ReadFailed, Invalid, OutOfMemory };
+// Reads an open module file whole (at most pc::kMaxFileBytes) and checks that it plays.
+LoadResult loadXmFile(const pc::DataFile& file, XmModule& module);
 
 struct XmpSession;  // libxmp's
 
