@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "display/vga.h"
+#include "host/frame_trace.h"
 #include "host/headless_host.h"
 #include "pc/bus.h"
 #include "pc/machine.h"
@@ -35,16 +36,25 @@ void retracePacedLoop(benchmark::State& state)
 }
 BENCHMARK(retracePacedLoop)->Unit(benchmark::kMillisecond);
 
-// What a trace costs on top: the scanned-out picture as RGB and its hash, per frame.
+// What a trace costs on top: the scanned-out picture as RGB and its hash, per frame, hashed
+// four at a time as the capture program does.
 void pictureAndHash(benchmark::State& state)
 {
     bench::QuietMachine quiet;
     display::setVideoMode(0x13);
-    pc::Picture picture;
+    pc::Picture pictures[host::kTraceBatch];
+    const pc::Picture* batch[host::kTraceBatch];
+    for (size_t k = 0; k < host::kTraceBatch; ++k) batch[k] = &pictures[k];
+    uint64_t hashes[host::kTraceBatch];
+    size_t next = 0;
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
-        pc::capturePicture(quiet.machine, picture);
-        benchmark::DoNotOptimize(pc::fnv1a64(picture.rgb.data(), picture.rgb.size()));
+        pc::capturePicture(quiet.machine, pictures[next]);
+        if (++next == host::kTraceBatch) {
+            host::fnv1a64Batch(batch, host::kTraceBatch, hashes);
+            benchmark::DoNotOptimize(hashes);
+            next = 0;
+        }
     }
 }
 BENCHMARK(pictureAndHash)->Unit(benchmark::kMicrosecond);
