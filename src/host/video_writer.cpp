@@ -1,5 +1,7 @@
 #include "video_writer.h"
 
+#include "frame_scaler.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -50,134 +52,32 @@ bool endsWith(std::string_view s, std::string_view tail)
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(b)) == a; });
 }
 
-// BT.709 in studio range, the matrix players assume for HD video: luma and the two colour
-// differences from 8-bit RGB, in 16.16 fixed point.
-struct Yuv {
-    uint8_t y, cb, cr;
+// The FFmpeg objects, each freed by its own call whichever way the writer ends.
+template <typename T, void (*release)(T**)>
+struct Released {
+    void operator()(T* p) const { release(&p); }
 };
-constexpr int32_t fixed16(double v) { return int32_t(v * 65536.0 + (v < 0 ? -0.5 : 0.5)); }
-constexpr double kKr = 0.2126, kKb = 0.0722, kKg = 1.0 - kKr - kKb;
-constexpr int32_t kYr = fixed16(kKr * 219 / 255), kYg = fixed16(kKg * 219 / 255), kYb = fixed16(kKb * 219 / 255);
-constexpr double kCbScale = 224.0 / 255 / (2 * (1 - kKb)), kCrScale = 224.0 / 255 / (2 * (1 - kKr));
-constexpr int32_t kCbr = fixed16(-kKr * kCbScale), kCbg = fixed16(-kKg * kCbScale), kCbb = fixed16((1 - kKb) * kCbScale);
-constexpr int32_t kCrr = fixed16((1 - kKr) * kCrScale), kCrg = fixed16(-kKg * kCrScale), kCrb = fixed16(-kKb * kCrScale);
-
-Yuv toYuv(const uint8_t* rgb)
-{
-    const int32_t r = rgb[0], g = rgb[1], b = rgb[2];
-    return {uint8_t((kYr * r + kYg * g + kYb * b + (16 << 16) + (1 << 15)) >> 16),
-            uint8_t((kCbr * r + kCbg * g + kCbb * b + (128 << 16) + (1 << 15)) >> 16),
-            uint8_t((kCrr * r + kCrg * g + kCrb * b + (128 << 16) + (1 << 15)) >> 16)};
-}
-constexpr Yuv kBlack{16, 128, 128};
-
-enum class Region : uint8_t { Black, Border, Picture };
-
-// Where one output sample of a plane falls along one axis and, inside the picture, the two
-// source pixels it blends. Sharp enlargement: the picture is first enlarged a whole number of
-// times (at least the output size) by repeating pixels, then resampled linearly to its exact
-// size, so only samples on a source pixel's edge mix two colours.
-struct Tap {
-    Region region = Region::Black;
-    int first = 0, second = 0;  // source pixels
-    int weight = 0;             // of `second`, in 1/256
-};
-
-// `samples` of a plane whose samples are `step` output pixels apart, for a picture of
-// `sourceLength` pixels placed at [start, start + length) with `border` pixels around it.
-std::vector<Tap> axisTaps(int samples, int step, int start, int length, int border, int sourceLength)
-{
-    const int factor = std::max(1, (length + sourceLength - 1) / sourceLength);
-    const int enlarged = sourceLength * factor;
-    std::vector<Tap> taps(static_cast<size_t>(samples));
-    for (int i = 0; i < samples; ++i) {
-        Tap& t = taps[size_t(i)];
-        const double centre = (i + 0.5) * step;
-        if (centre < start - border || centre >= start + length + border) continue;
-        t.region = Region::Border;
-        if (centre < start || centre >= start + length) continue;
-        t.region = Region::Picture;
-        const double u = std::clamp((centre - start) * enlarged / length - 0.5, 0.0, double(enlarged - 1));
-        const int at = int(u);
-        t.first = at / factor;
-        t.second = std::min(at + 1, enlarged - 1) / factor;
-        t.weight = t.first == t.second ? 0 : int(std::lround((u - at) * 256));
-        if (t.weight == 256) t.first = t.second;
-        if (t.weight == 0 || t.weight == 256) t.weight = 0;
-    }
-    return taps;
-}
-
-// One plane of the output frame for one source size.
-struct PlaneMap {
-    int width = 0, height = 0;
-    std::vector<Tap> columns, rows;
-    int frameLeft = 0, pictureLeft = 0, pictureRight = 0, frameRight = 0;  // column ranges
-    std::vector<uint8_t> scaledRows;  // each source row scaled across the picture's columns
-
-    void build(int w, int h, int step, const FrameLayout& l, int sourceWidth, int sourceHeight)
+using CodecContext = std::unique_ptr<AVCodecContext, Released<AVCodecContext, avcodec_free_context>>;
+using Frame = std::unique_ptr<AVFrame, Released<AVFrame, av_frame_free>>;
+using Packet = std::unique_ptr<AVPacket, Released<AVPacket, av_packet_free>>;
+struct OutputRelease {
+    void operator()(AVFormatContext* f) const
     {
-        width = w;
-        height = h;
-        columns = axisTaps(w, step, l.x, l.width, l.border, sourceWidth);
-        rows = axisTaps(h, step, l.y, l.height, l.border, sourceHeight);
-        auto firstOf = [&](auto pred) { return int(std::find_if(columns.begin(), columns.end(), pred) - columns.begin()); };
-        frameLeft = firstOf([](const Tap& t) { return t.region != Region::Black; });
-        pictureLeft = firstOf([](const Tap& t) { return t.region == Region::Picture; });
-        pictureRight = pictureLeft;
-        while (pictureRight < w && columns[size_t(pictureRight)].region == Region::Picture) ++pictureRight;
-        frameRight = pictureRight;
-        while (frameRight < w && columns[size_t(frameRight)].region == Region::Border) ++frameRight;
-        scaledRows.resize(size_t(sourceHeight) * size_t(pictureRight - pictureLeft));
-    }
-
-    void render(const uint8_t* source, int sourceWidth, int sourceHeight, uint8_t border, uint8_t black, uint8_t* out,
-                int linesize)
-    {
-        const size_t span = size_t(pictureRight - pictureLeft);
-        for (int r = 0; r < sourceHeight; ++r) {
-            const uint8_t* in = source + size_t(r) * size_t(sourceWidth);
-            uint8_t* scaled = &scaledRows[size_t(r) * span];
-            for (size_t j = 0; j < span; ++j) {
-                const Tap& t = columns[size_t(pictureLeft) + j];
-                scaled[j] = uint8_t((in[t.first] * (256 - t.weight) + in[t.second] * t.weight + 128) >> 8);
-            }
-        }
-        for (int y = 0; y < height; ++y) {
-            uint8_t* row = out + size_t(y) * size_t(linesize);
-            const Tap& t = rows[size_t(y)];
-            if (t.region == Region::Black) {
-                std::memset(row, black, size_t(width));
-                continue;
-            }
-            std::memset(row, black, size_t(frameLeft));
-            std::memset(row + frameLeft, border, size_t(pictureLeft - frameLeft));
-            std::memset(row + pictureRight, border, size_t(frameRight - pictureRight));
-            std::memset(row + frameRight, black, size_t(width - frameRight));
-            uint8_t* inside = row + pictureLeft;
-            if (t.region == Region::Border) {
-                std::memset(inside, border, span);
-            } else if (t.weight == 0) {
-                std::memcpy(inside, &scaledRows[size_t(t.first) * span], span);
-            } else {
-                const uint8_t* a = &scaledRows[size_t(t.first) * span];
-                const uint8_t* b = &scaledRows[size_t(t.second) * span];
-                for (size_t j = 0; j < span; ++j) inside[j] = uint8_t((a[j] * (256 - t.weight) + b[j] * t.weight + 128) >> 8);
-            }
-        }
+        if (f->pb) avio_closep(&f->pb);
+        avformat_free_context(f);
     }
 };
+using Output = std::unique_ptr<AVFormatContext, OutputRelease>;
 
 }  // namespace
 
 struct VideoWriter::State {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* video = nullptr;
-    AVCodecContext* sound = nullptr;
+    Output format;
+    CodecContext video, sound;
     AVStream* videoStream = nullptr;
     AVStream* soundStream = nullptr;
-    AVFrame* soundFrame = nullptr;
-    AVPacket* packet = nullptr;
+    Frame soundFrame;
+    Packet packet;
     bool matroska = false;
     bool headerWritten = false;
     bool finished = false;
@@ -196,7 +96,7 @@ struct VideoWriter::State {
     std::mutex lock;
     std::condition_variable jobReady, frameFreed;
     std::deque<Job> jobs;
-    AVFrame* frames[kFramesInFlight] = {};
+    Frame frames[kFramesInFlight];
     std::vector<AVFrame*> freeFrames;
     std::vector<std::vector<int16_t>> spareSound;
     std::string failure;
@@ -207,10 +107,7 @@ struct VideoWriter::State {
     int64_t encodedPictures = 0;
 
     int width = 0, height = 0;
-    FrameLayout layout;
-    PlaneMap planes[3];  // Y, Cb, Cr
-    int mappedWidth = 0, mappedHeight = 0;
-    std::vector<uint8_t> sourcePlanes[3];  // the picture in Y, Cb, Cr at its own size
+    std::unique_ptr<FrameScaler> scaler;
     pc::Picture last;
     bool haveLast = false;
     int64_t pictures = 0;
@@ -236,15 +133,6 @@ struct VideoWriter::State {
             }
             push({});
             encoder.join();
-        }
-        av_packet_free(&packet);
-        for (AVFrame*& frame : frames) av_frame_free(&frame);
-        av_frame_free(&soundFrame);
-        avcodec_free_context(&video);
-        avcodec_free_context(&sound);
-        if (format) {
-            if (format->pb) avio_closep(&format->pb);
-            avformat_free_context(format);
         }
     }
 
@@ -286,7 +174,7 @@ struct VideoWriter::State {
             case Job::Kind::Picture:
                 if (ok) {
                     job.frame->pts = encodedPictures++;
-                    if (encode(video, videoStream, job.frame)) encodeSound(false);
+                    if (encode(video.get(), videoStream, job.frame)) encodeSound(false);
                 }
                 release(held);
                 held = job.frame;
@@ -294,7 +182,7 @@ struct VideoWriter::State {
             case Job::Kind::Repeat:
                 if (ok && held) {
                     held->pts = encodedPictures++;
-                    if (encode(video, videoStream, held)) encodeSound(false);
+                    if (encode(video.get(), videoStream, held)) encodeSound(false);
                 }
                 break;
             case Job::Kind::EndSound:
@@ -351,19 +239,19 @@ struct VideoWriter::State {
     {
         const int64_t wanted = soundFramesFor(encodedPictures) - soundEncoded;
         pendingSound.resize(size_t(std::max<int64_t>(0, wanted)) * 2, 0);
-        if (encodeSound(true) && encode(sound, soundStream, nullptr)) encode(video, videoStream, nullptr);
+        if (encodeSound(true) && encode(sound.get(), soundStream, nullptr)) encode(video.get(), videoStream, nullptr);
     }
 
     // Hands what the encoder has ready to the file.
     bool drain(AVCodecContext* codec, AVStream* stream)
     {
         for (;;) {
-            const int got = avcodec_receive_packet(codec, packet);
+            const int got = avcodec_receive_packet(codec, packet.get());
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
             if (got < 0) return fail("encoding failed: " + ffmpegError(got));
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const int wrote = av_interleaved_write_frame(format, packet);
+            const int wrote = av_interleaved_write_frame(format.get(), packet.get());
             if (wrote < 0) return fail("cannot write " + std::string(format->url) + ": " + ffmpegError(wrote));
         }
     }
@@ -397,7 +285,7 @@ struct VideoWriter::State {
                 n = available;
             }
             if (n < soundFrameSize && !last) break;
-            if (av_frame_make_writable(soundFrame) < 0) return fail("out of memory");
+            if (av_frame_make_writable(soundFrame.get()) < 0) return fail("out of memory");
             soundFrame->nb_samples = int(n);
             const int16_t* in = pendingSound.data() + used;
             if (sound->sample_fmt == AV_SAMPLE_FMT_FLTP) {
@@ -413,7 +301,7 @@ struct VideoWriter::State {
             soundFrame->pts = soundEncoded;
             soundEncoded += n;
             used += size_t(n) * 2;
-            if (!encode(sound, soundStream, soundFrame)) return false;
+            if (!encode(sound.get(), soundStream, soundFrame.get())) return false;
         }
         pendingSound.erase(pendingSound.begin(), pendingSound.begin() + long(used));
         return true;
@@ -422,28 +310,8 @@ struct VideoWriter::State {
     // The display's picture into a YUV frame, framed by the border and black bars.
     bool render(const pc::Picture& p, AVFrame* picture)
     {
-        if (p.width != mappedWidth || p.height != mappedHeight) {
-            planes[0].build(width, height, 1, layout, p.width, p.height);
-            planes[1].build(width / 2, height / 2, 2, layout, p.width, p.height);
-            planes[2].build(width / 2, height / 2, 2, layout, p.width, p.height);
-            mappedWidth = p.width;
-            mappedHeight = p.height;
-        }
-        const size_t pixels = size_t(p.width) * size_t(p.height);
-        for (std::vector<uint8_t>& plane : sourcePlanes) plane.resize(pixels);
-        const uint8_t* in = p.rgb.data();
-        for (size_t i = 0; i < pixels; ++i, in += 3) {
-            const Yuv c = toYuv(in);
-            sourcePlanes[0][i] = c.y;
-            sourcePlanes[1][i] = c.cb;
-            sourcePlanes[2][i] = c.cr;
-        }
         if (av_frame_make_writable(picture) < 0) return fail("out of memory");
-        const Yuv border = toYuv(p.border);
-        const uint8_t borders[3] = {border.y, border.cb, border.cr}, blacks[3] = {kBlack.y, kBlack.cb, kBlack.cr};
-        for (int k = 0; k < 3; ++k)
-            planes[k].render(sourcePlanes[k].data(), p.width, p.height, borders[k], blacks[k], picture->data[k],
-                             picture->linesize[k]);
+        scaler->render(p, picture->data, picture->linesize);
         return true;
     }
 };
@@ -476,15 +344,18 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     const AVCodec* music = avcodec_find_encoder(s.matroska ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC);
     if (!music) return failed(std::string("this FFmpeg has no ") + (s.matroska ? "FLAC" : "AAC") + " encoder");
 
-    int got = avformat_alloc_output_context2(&s.format, nullptr, s.matroska ? "matroska" : "mp4", path.c_str());
+    AVFormatContext* output = nullptr;
+    int got = avformat_alloc_output_context2(&output, nullptr, s.matroska ? "matroska" : "mp4", path.c_str());
+    s.format.reset(output);
     if (got < 0 || !s.format) return failed("cannot make a video file: " + ffmpegError(got));
     const bool globalHeader = s.format->oformat->flags & AVFMT_GLOBALHEADER;
 
     s.width = width;
     s.height = height;
-    s.layout = layoutFrame(width, height);
+    s.scaler = std::make_unique<FrameScaler>(width, height);
 
-    s.video = avcodec_alloc_context3(h264);
+    s.video.reset(avcodec_alloc_context3(h264));
+    if (!s.video) return failed("out of memory");
     s.video->width = width;
     s.video->height = height;
     s.video->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -510,30 +381,32 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     // save a tenth of the size for two and a half times the time.
     av_opt_set(s.video->priv_data, "preset", "superfast", 0);
     av_opt_set(s.video->priv_data, "crf", "20", 0);
-    if ((got = avcodec_open2(s.video, h264, nullptr)) < 0) return failed("cannot start the H.264 encoder: " + ffmpegError(got));
+    if ((got = avcodec_open2(s.video.get(), h264, nullptr)) < 0) return failed("cannot start the H.264 encoder: " + ffmpegError(got));
 
-    s.sound = avcodec_alloc_context3(music);
+    s.sound.reset(avcodec_alloc_context3(music));
+    if (!s.sound) return failed("out of memory");
     s.sound->sample_rate = pc::kSoundRate;
     s.sound->sample_fmt = s.matroska ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
     av_channel_layout_default(&s.sound->ch_layout, 2);
     s.sound->time_base = {1, pc::kSoundRate};
     if (!s.matroska) s.sound->bit_rate = 192000;
     if (globalHeader) s.sound->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((got = avcodec_open2(s.sound, music, nullptr)) < 0) return failed("cannot start the sound encoder: " + ffmpegError(got));
+    if ((got = avcodec_open2(s.sound.get(), music, nullptr)) < 0) return failed("cannot start the sound encoder: " + ffmpegError(got));
     if (s.sound->frame_size > 0) s.soundFrameSize = s.sound->frame_size;
 
-    s.videoStream = avformat_new_stream(s.format, nullptr);
-    s.soundStream = avformat_new_stream(s.format, nullptr);
+    s.videoStream = avformat_new_stream(s.format.get(), nullptr);
+    s.soundStream = avformat_new_stream(s.format.get(), nullptr);
     if (!s.videoStream || !s.soundStream) return failed("out of memory");
-    avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
-    avcodec_parameters_from_context(s.soundStream->codecpar, s.sound);
+    avcodec_parameters_from_context(s.videoStream->codecpar, s.video.get());
+    avcodec_parameters_from_context(s.soundStream->codecpar, s.sound.get());
     s.videoStream->time_base = kFrameDuration;
     s.videoStream->avg_frame_rate = kFrameRate;
     s.videoStream->r_frame_rate = kFrameRate;
     s.soundStream->time_base = {1, pc::kSoundRate};
 
-    for (AVFrame*& picture : s.frames) {
-        picture = av_frame_alloc();
+    for (Frame& owned : s.frames) {
+        owned.reset(av_frame_alloc());
+        AVFrame* picture = owned.get();
         if (!picture) return failed("out of memory");
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = width;
@@ -543,20 +416,20 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
         if (av_frame_get_buffer(picture, 0) < 0) return failed("out of memory");
         s.freeFrames.push_back(picture);
     }
-    s.soundFrame = av_frame_alloc();
-    s.packet = av_packet_alloc();
+    s.soundFrame.reset(av_frame_alloc());
+    s.packet.reset(av_packet_alloc());
     if (!s.soundFrame || !s.packet) return failed("out of memory");
     s.soundFrame->format = s.sound->sample_fmt;
     s.soundFrame->sample_rate = pc::kSoundRate;
     s.soundFrame->nb_samples = s.soundFrameSize;
     av_channel_layout_copy(&s.soundFrame->ch_layout, &s.sound->ch_layout);
-    if (av_frame_get_buffer(s.soundFrame, 0) < 0) return failed("out of memory");
+    if (av_frame_get_buffer(s.soundFrame.get(), 0) < 0) return failed("out of memory");
 
     if ((got = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
         return failed("cannot write " + path + ": " + ffmpegError(got));
     AVDictionary* options = nullptr;
     if (!s.matroska) av_dict_set(&options, "movflags", "+faststart", 0);
-    got = avformat_write_header(s.format, &options);
+    got = avformat_write_header(s.format.get(), &options);
     av_dict_free(&options);
     if (got < 0) return failed("cannot write " + path + ": " + ffmpegError(got));
     s.headerWritten = true;
@@ -682,7 +555,7 @@ bool VideoWriter::finish(std::string& error)
         }
     }
     if (ok) {
-        const int wrote = av_write_trailer(s.format);
+        const int wrote = av_write_trailer(s.format.get());
         if (wrote < 0) ok = s.fail("cannot write " + std::string(s.format->url) + ": " + ffmpegError(wrote));
     }
     if (ok) {
