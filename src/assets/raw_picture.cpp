@@ -47,7 +47,7 @@ void loadRawPicture(const char* name, uint8_t* destination, size_t count)
     if (!file) failWith(file, "Error opening raw data %s!", name);
     // A short file is no error: the read stops at its end and the rest of the destination
     // keeps what it held.
-    std::fread(destination, 1, count, file.get());
+    [[maybe_unused]] const size_t read = std::fread(destination, 1, count, file.get());
     if (std::ferror(file.get())) failWith(file, "Error reading raw data %s!", name);
 }
 
@@ -68,7 +68,7 @@ void loadTextPalette(const char* name, display::Palette& palette)
     for (size_t entry = 0; entry < 256; ++entry) {
         // faithful: the scan's result is not tested; once the numbers run out (or a token is
         // not a number) the last triplet read is stored again for every remaining entry.
-        std::fscanf(file.get(), "%d %d %d", &red, &green, &blue);
+        [[maybe_unused]] const int scanned = std::fscanf(file.get(), "%d %d %d", &red, &green, &blue);
         // 8-bit intensity to 6-bit DAC value; no range check, the low 8 bits are kept.
         palette[3 * entry + 0] = static_cast<uint8_t>(red >> 2);
         palette[3 * entry + 1] = static_cast<uint8_t>(green >> 2);
