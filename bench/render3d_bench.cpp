@@ -121,7 +121,9 @@ void twinBlobFrame(benchmark::State& state)
 }
 BENCHMARK(twinBlobFrame)->Unit(benchmark::kMicrosecond);
 
-// The wormhole's object over a tunnel frame: turn, sort and depth-tested drawing only.
+// The wormhole's object over a tunnel frame: turn, sort and depth-tested drawing only. The
+// argument scales the mesh in x and y: at 100000 nearly every face reaches millions of rows
+// beyond the frame, which must cost no more than a face inside it.
 void depthTestedObject(benchmark::State& state)
 {
     if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
@@ -133,6 +135,11 @@ void depthTestedObject(benchmark::State& state)
     }
     render3d::Object3D object;
     assets::loadObject(object, "data\\blob.x");
+    const float scale = float(state.range(0));
+    for (int32_t i = 0; i < object.vertexCount; ++i) {
+        object.vertices[i].x *= scale;
+        object.vertices[i].y *= scale;
+    }
     auto faceOrder = std::make_unique<int32_t[]>(size_t(object.faceCount));
     render3d::Texels texture;
     for (size_t i = 0; i < texture.size(); ++i) texture[i] = uint8_t(1 + i % 251);
@@ -154,6 +161,6 @@ void depthTestedObject(benchmark::State& state)
     }
     reportPixels(state, pixels);
 }
-BENCHMARK(depthTestedObject)->Unit(benchmark::kMicrosecond);
+BENCHMARK(depthTestedObject)->Arg(1)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

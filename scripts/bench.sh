@@ -2,7 +2,8 @@
 # Runs every benchmark and prints one table: time per iteration, its share of the 14.27 ms
 # display period, heap allocations per iteration of the timed loop (frame benchmarks) and the
 # most heap held, set-up included. Extra arguments go to
-# the benchmark program (e.g. --benchmark_filter=Frame).
+# the benchmark program (e.g. --benchmark_filter=Frame). Beside the table: the whole show on the
+# capture program with no output, and with a frame trace, as times real time (best of three).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEXALINE_BUILD_DIR:-"$root/build"}
@@ -25,4 +26,33 @@ for r in runs:
     allocs = f"{r['heap_allocs_per_iter']:.2f}" if "heap_allocs_per_iter" in r else ""
     peak = f"{r['max_bytes_used']/1024:.0f} KiB" if "max_bytes_used" in r else ""
     print(f"| {r['name'][:44]:44} | {time:>12} | {share:>11} | {allocs:>11} | {peak:>10} |")
+PY
+python3 - "$PWD/vexaline-capture" <<'PY'
+import os, re, resource, subprocess, sys, tempfile, time
+program = sys.argv[1]
+def run(args):
+    """Show seconds, wall seconds and processor seconds of one whole show."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    done = subprocess.run([program] + args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    show = None
+    for line in done.stderr.splitlines():
+        found = re.search(r"show time ([0-9.]+) s", line)
+        if found:
+            show = float(found.group(1))
+    return show, wall, cpu
+with tempfile.TemporaryDirectory() as scratch:
+    trace = os.path.join(scratch, "trace.csv")
+    for name, args in (("no output", []), ("--trace", ["--trace", trace])):
+        runs = [run(args) for _ in range(3)]
+        show = next((r[0] for r in runs if r[0]), None)
+        if show is None:  # only a run without output prints the summary; the trace has a row a frame
+            show = (sum(1 for _ in open(trace)) - 1) * 359200 / 25175000
+        wall = min(r[1] for r in runs)
+        cpu = min(r[2] for r in runs)
+        print(f"whole show, {name}: {show:.1f} s of show in {wall:.2f} s, {show / wall:.0f} times real time "
+              f"({cpu:.2f} s of processor time, {show / cpu:.0f} times)")
 PY

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time (FUZZ_SECONDS, default
-# 60), seeded with the generated data files. Earlier findings in fuzz/regressions/TARGET/ run
+# 60), seeded with the generated data files (the renderers' target with a mesh and a path in one). Earlier findings in fuzz/regressions/TARGET/ run
 # first. A crash fails the run and leaves its input in build-fuzz/findings/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,17 +8,26 @@ dir="$root/build-fuzz"
 seconds=${FUZZ_SECONDS:-60}
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXALINE_FUZZ=ON \
   -DVEXALINE_TESTS=OFF -DVEXALINE_BENCH=OFF >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target data module_scan_fuzz mesh_fuzz spline_fuzz palette_fuzz
+cmake --build "$dir" -j"$(nproc)" --target data module_scan_fuzz mesh_fuzz spline_fuzz palette_fuzz render_fuzz
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$dir/findings"
 declare -A seeds=([module_scan]="*.xm" [mesh]="*.x" [spline]="*.spl" [palette]="*.pal")
-for target in module_scan mesh spline palette; do
+for target in module_scan mesh spline palette render; do
   corpus="$dir/corpus/$target"
   mkdir -p "$corpus"
-  # shellcheck disable=SC2086
-  cp "$dir"/data/${seeds[$target]} "$corpus/"
+  if [ "$target" = render ]; then
+    # A mesh, a line "%%", a path: each of the show's meshes with each of its paths.
+    for mesh in "$dir"/data/*.x; do
+      for path in "$dir"/data/*.spl; do
+        { cat "$mesh"; printf '\n%%%%\n'; cat "$path"; } >"$corpus/$(basename "$mesh" .x)-$(basename "$path" .spl)"
+      done
+    done
+  else
+    # shellcheck disable=SC2086
+    cp "$dir"/data/${seeds[$target]} "$corpus/"
+  fi
   regressions="$root/fuzz/regressions/$target"
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
     "$dir/fuzz/${target}_fuzz" "$regressions"/*
