@@ -397,34 +397,39 @@ TEST(SpanFill, BothFormsWriteTheSameBytes)
 {
     render3d::Texels texels;
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(1 + (i * 7) % 251);
-    std::vector<int32_t> wall(64000);
     uint32_t seed = 99;
     const auto random = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return int32_t(seed);
     };
+    const int32_t windowOffset = 100 * 640 + 160;
+    std::vector<int32_t> wall(render3d::tunnelTableSize);
     for (int32_t& w : wall) w = random() % 4000;
     struct Result {
         display::ScreenBuffer frame{};
         render3d::DepthBuffer depth{};
     };
     const bool processorHasThem = render3d::wideSpans;
-    for (int trial = 0; trial < 400; ++trial) {
-        const int32_t count = 1 + trial % 41;
-        const int32_t start = trial % 5 == 0 ? 64000 - count : int32_t(uint32_t(random()) % uint32_t(64000 - count));
-        const int32_t big = trial % 3 == 0 ? INT32_MAX : 3000;
-        const render3d::SpanSteps steps{random(), random() % big, random(), random() % big, random() % 4000,
-                                        random() % 300};
+    for (int trial = 0; trial < 100; ++trial) {
+        render3d::SpanBatch batch;
+        for (int k = 0; k < 1 + trial % 9; ++k) {
+            const int32_t count = 1 + random() % 40 + (trial % 4 == 0 ? 280 : 0) * (k == 0);
+            const int32_t row = k == 1 ? 199 : int32_t(uint32_t(random()) % 200u);
+            const int32_t first = k == 1 ? 320 - count : int32_t(uint32_t(random()) % uint32_t(321 - count));
+            const int32_t big = trial % 3 == 0 ? INT32_MAX : 3000;
+            batch.add({row, first, count, random(), random() % big, random(), random() % big, random() % 4000,
+                       random() % 300});
+        }
         Result results[2];
         for (int wide = 0; wide < 2; ++wide) {
             render3d::wideSpans = wide && processorHasThem;
             Result& r = results[wide];
             for (size_t i = 0; i < r.depth.size(); ++i) r.depth[i] = int32_t(i % 3000), r.frame[i] = uint8_t(i);
-            uint8_t* end = r.frame.data() + r.frame.size();
-            render3d::zBufferedSpan(r.frame.data() + start, r.depth.data() + start, count, steps, texels, end);
-            render3d::depthTestedSpan(r.frame.data() + (start + 7) % (64000 - count), wall.data() + start, count,
-                                      steps, texels, end);
-            render3d::textureSpan(r.frame.data() + (start + 3000) % (64000 - count), count, steps, texels, end);
+            render3d::zBufferedSpans(batch, r.frame, r.depth.data(), texels);
+            render3d::depthTestedSpans(batch, r.frame, wall.data(), windowOffset, texels);
+            for (auto& s : batch.spans) s.row = 199 - s.row;
+            render3d::textureSpans(batch, r.frame, texels);
+            for (auto& s : batch.spans) s.row = 199 - s.row;
         }
         render3d::wideSpans = processorHasThem;
         ASSERT_EQ(results[0].frame, results[1].frame) << "trial " << trial;

@@ -142,8 +142,12 @@ TEST(ExtremeNumbers, ConversionsAndStepsAreDefinedEverywhere)
     };
     for (const Step& c : steps)
         EXPECT_EQ(render3d::stepOf(c.to, c.from, c.count), c.expected) << c.to << " - " << c.from << " over " << c.count;
-    // Every count the multiplication serves, against plain division, at the ends of the range.
-    for (int64_t count = 0; count <= 1100; ++count)
+    // Small counts and very large ones, against plain integer division,
+    // at the ends of the range of differences.
+    std::vector<int64_t> counts;
+    for (int64_t count = 0; count <= 1100; ++count) counts.push_back(count);
+    for (const int64_t count : {int64_t(1) << 20, int64_t(3) << 20, int64_t(1) << 31, (int64_t(1) << 32) + 1}) counts.push_back(count);
+    for (const int64_t count : counts)
         for (const int64_t difference : {int64_t(0), int64_t(1), int64_t(-1), int64_t(count), -int64_t(count),
                                          int64_t(count) * 777 + 5, int64_t(UINT32_MAX), -int64_t(UINT32_MAX)}) {
             const int32_t from = int32_t(difference < 0 ? INT32_MAX : INT32_MIN);

@@ -2,7 +2,6 @@
 // a shift and a texture read.
 #include "render3d/effect_renderer.h"
 
-#include "render3d/span_fill.h"
 #include "render3d/transform.h"
 
 namespace render3d {
@@ -33,6 +32,7 @@ void drawObjectDepthTested(const Object3D& object, int32_t* faceOrder, display::
         return WalkCorner{vertex.screenY, vertex.screenX, effectTexelCoordinate(vertex.nx),
                           effectTexelCoordinate(vertex.nz), nearest(vertex.z * tunnelDepthScale)};
     };
+    SpanBatch batch;
     const auto span = [&](const TriangleSpan& s) {
         // Only the cells of this row that lie inside the table are compared against.
         const int64_t rowBase = int64_t(windowOffset) + int64_t(s.row) * tunnelTableWidth;
@@ -41,14 +41,15 @@ void drawObjectDepthTested(const Object3D& object, int32_t* faceOrder, display::
         last = std::min(last, tunnelTableSize - 1 - rowBase);
         if (first > last) return;
         const int32_t skipped = static_cast<int32_t>(first - s.first);
-        const SpanSteps steps{add32(s.u, mul32(skipped, s.du)), s.du, add32(s.v, mul32(skipped, s.dv)), s.dv,
-                              add32(s.z, mul32(skipped, s.dz)), s.dz};
-        depthTestedSpan(target.data() + (int64_t(s.row) * frameWidth + first), tunnelDepthTable + (rowBase + first),
-                        static_cast<int32_t>(last - first + 1), steps, tunnelTexture, target.data() + target.size());
+        batch.add(TriangleSpan{s.row, static_cast<int32_t>(first), static_cast<int32_t>(last - first + 1),
+                               add32(s.u, mul32(skipped, s.du)), s.du, add32(s.v, mul32(skipped, s.dv)), s.dv,
+                               add32(s.z, mul32(skipped, s.dz)), s.dz});
     };
     for (int32_t i = 0; i < count; ++i) {
         const Face3D& face = object.faces[faceOrder[i]];
+        batch.count = 0;
         walkTriangle(corner(face.vertex0), corner(face.vertex1), corner(face.vertex2), span);
+        depthTestedSpans(batch, target, tunnelDepthTable, windowOffset, tunnelTexture);
     }
 }
 
@@ -63,14 +64,13 @@ void drawObjectZBuffered(const Object3D& object, int32_t* faceOrder, display::Sc
                           effectTexelCoordinate(vertex.ny),
                           sub32(nearest(vertex.z * blobDepthScale), depthBias)};
     };
-    const auto span = [&](const TriangleSpan& s) {
-        const int32_t offset = s.row * frameWidth + s.first;
-        zBufferedSpan(target.data() + offset, zBuffer.data() + offset, s.count, SpanSteps{s.u, s.du, s.v, s.dv, s.z, s.dz},
-                      blobTexture, target.data() + target.size());
-    };
+    SpanBatch batch;
+    const auto span = [&batch](const TriangleSpan& s) { batch.add(s); };
     for (int32_t i = 0; i < count; ++i) {
         const Face3D& face = object.faces[faceOrder[i]];
+        batch.count = 0;
         walkTriangle(corner(face.vertex0), corner(face.vertex1), corner(face.vertex2), span);
+        zBufferedSpans(batch, target, zBuffer.data(), blobTexture);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "display/vga.h"
 #include "render3d/int32_math.h"
 #include "render3d/object3d.h"
+#include "render3d/span_fill.h"
 
 namespace render3d {
 
@@ -37,13 +38,6 @@ struct WalkCorner {
     int32_t u = 0;    // 8.8 texel coordinate
     int32_t v = 0;    // 8.8 texel coordinate
     int32_t z = 0;    // integer depth; the scene rasteriser leaves it 0
-};
-
-// One row of a triangle, already limited to the frame: `count` (>= 1) pixels from column
-// `first`. u, v (8.8) and z hold their values at `first`; du, dv, dz are the per-pixel steps.
-struct TriangleSpan {
-    int32_t row, first, count;
-    int32_t u, du, v, dv, z, dz;
 };
 
 // How a span's v is interpolated: from the edges' v values as they are, or from those values

@@ -50,57 +50,23 @@ inline int32_t truncated(float value)
 #endif
 }
 
-namespace detail {
-
-__extension__ typedef unsigned __int128 Uint128;
-
-// Counts of rows and columns up to this many divide by a multiplication.
-constexpr int32_t reciprocalCount = 1024;
-
-// For d from 2, ceil(2^64 / d): for every n below 2^32, the high half of n * ceil(2^64 / d) is
-// n / d exactly (Lemire, Kaser and Kurz, "Faster remainder by direct computation", 2019). A
-// count of 0 or 1 takes the whole n instead, by `whole`.
-struct Reciprocal {
-    uint64_t scale;
-    uint64_t whole;
-};
-inline constexpr std::array<Reciprocal, reciprocalCount + 1> reciprocals = [] {
-    std::array<Reciprocal, reciprocalCount + 1> r{};
-    r[0] = r[1] = Reciprocal{0, ~uint64_t(0)};
-    for (uint64_t d = 2; d <= uint64_t(reciprocalCount); ++d) r[d] = Reciprocal{UINT64_MAX / d + 1, 0};
-    return r;
-}();
-
-}  // namespace detail
-
 // The walk's step: (to - from) / count, truncated toward zero, wrapped into 32 bits; a count of
-// 0 steps by the whole difference. The difference is taken without overflow (33 bits). One
-// divisor serves all the quantities of an edge or a span.
+// 0 steps by the whole difference. One divisor serves all the quantities of an edge or a span.
+// The quotient is taken in double precision: the difference has 33 bits, and a correctly
+// rounded quotient could only round across a whole number for a difference beyond 2^53, so
+// truncating it is the integer division. The divider works beside the integer units, which is
+// cheaper than the integer division or a multiplication by a reciprocal.
 class Divisor {
 public:
-    explicit Divisor(int64_t count)
-        : count_(count), fast_(uint64_t(count) <= uint64_t(detail::reciprocalCount)),
-          reciprocal_(detail::reciprocals[fast_ ? size_t(count) : 0])
-    {
-    }
+    explicit Divisor(int64_t count) : divisor_(count == 0 ? 1.0 : double(count)) {}
     int32_t step(int32_t to, int32_t from) const
     {
-        const int64_t difference = int64_t(to) - int64_t(from);
-        if (fast_) [[likely]] {
-            // Without a branch on the sign: the steps' signs follow the mesh, not a pattern.
-            const uint64_t sign = uint64_t(difference >> 63);
-            const uint64_t magnitude = (uint64_t(difference) ^ sign) - sign;  // below 2^32
-            const auto quotient = uint64_t((static_cast<detail::Uint128>(reciprocal_.scale) * magnitude) >> 64) +
-                                  (magnitude & reciprocal_.whole);
-            return static_cast<int32_t>((quotient ^ sign) - sign);
-        }
-        return static_cast<int32_t>(difference / count_);
+        const double difference = double(int64_t(to) - int64_t(from));
+        return static_cast<int32_t>(static_cast<int64_t>(difference / divisor_));
     }
 
 private:
-    int64_t count_;
-    bool fast_;
-    detail::Reciprocal reciprocal_;
+    double divisor_;
 };
 
 inline int32_t stepOf(int32_t to, int32_t from, int64_t count)

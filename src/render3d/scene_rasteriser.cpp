@@ -7,7 +7,6 @@
 
 #include "assets/scene_assets.h"
 #include "render3d/effect_renderer.h"
-#include "render3d/span_fill.h"
 #include "render3d/transform.h"
 
 namespace render3d {
@@ -141,12 +140,12 @@ void fillSceneTriangle(int32_t face, display::ScreenBuffer& sceneFrame)
     const Texels& texture = assets::sceneTexture.texels;
     // faithful: the span's v runs between the edges' whole texel rows (v AND FF00h at both
     // ends), while u keeps the edges' fractions.
-    walkTriangle<SpanV::wholeTexelEnds, WalkZ::none>(
-        walkCorner(object.vertices[f.vertex0]), walkCorner(object.vertices[f.vertex1]),
-        walkCorner(object.vertices[f.vertex2]), [&](const TriangleSpan& s) {
-            textureSpan(sceneFrame.data() + (s.row * frameWidth + s.first), s.count,
-                        SpanSteps{s.u, s.du, s.v, s.dv, 0, 0}, texture, sceneFrame.data() + sceneFrame.size());
-        });
+    SpanBatch batch;
+    walkTriangle<SpanV::wholeTexelEnds, WalkZ::none>(walkCorner(object.vertices[f.vertex0]),
+                                                     walkCorner(object.vertices[f.vertex1]),
+                                                     walkCorner(object.vertices[f.vertex2]),
+                                                     [&batch](const TriangleSpan& s) { batch.add(s); });
+    textureSpans(batch, sceneFrame, texture);
 }
 
 void clipToWindow(const ClipPolygon& input, ClipPolygon& output)

@@ -16,41 +16,60 @@ namespace render3d {
 
 namespace {
 
-inline uint8_t texelAt(const std::array<uint8_t, 65536>& texels, int32_t u, int32_t v)
+inline uint8_t texelAt(const SpanTexels& texels, int32_t u, int32_t v)
 {
     return texels[static_cast<uint32_t>((v & 0xFF00) + (u >> 8)) & 0xFFFFu];
 }
 
-void zBufferedPlain(uint8_t* out, int32_t* depth, int32_t count, SpanSteps s, const std::array<uint8_t, 65536>& texels)
+inline uint8_t* pixelAt(SpanFrame& frame, const TriangleSpan& s)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        if (s.z < depth[i]) {
-            depth[i] = s.z;
-            out[i] = texelAt(texels, s.u, s.v);
+    return frame.data() + (s.row * 320 + s.first);
+}
+
+void zBufferedPlain(const SpanBatch& batch, SpanFrame& frame, int32_t* depthBuffer, const SpanTexels& texels)
+{
+    for (int32_t k = 0; k < batch.count; ++k) {
+        TriangleSpan s = batch.spans[size_t(k)];
+        uint8_t* out = pixelAt(frame, s);
+        int32_t* depth = depthBuffer + (s.row * 320 + s.first);
+        for (int32_t i = 0; i < s.count; ++i) {
+            if (s.z < depth[i]) {
+                depth[i] = s.z;
+                out[i] = texelAt(texels, s.u, s.v);
+            }
+            s.u = add32(s.u, s.du);
+            s.v = add32(s.v, s.dv);
+            s.z = add32(s.z, s.dz);
         }
-        s.u = add32(s.u, s.du);
-        s.v = add32(s.v, s.dv);
-        s.z = add32(s.z, s.dz);
     }
 }
 
-void depthTestedPlain(uint8_t* out, const int32_t* wall, int32_t count, SpanSteps s,
-                      const std::array<uint8_t, 65536>& texels)
+void depthTestedPlain(const SpanBatch& batch, SpanFrame& frame, const int32_t* wallTable, int32_t windowOffset,
+                      const SpanTexels& texels)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        if (s.z < wall[i]) out[i] = texelAt(texels, s.u, s.v);
-        s.u = add32(s.u, s.du);
-        s.v = add32(s.v, s.dv);
-        s.z = add32(s.z, s.dz);
+    for (int32_t k = 0; k < batch.count; ++k) {
+        TriangleSpan s = batch.spans[size_t(k)];
+        uint8_t* out = pixelAt(frame, s);
+        const int32_t* wall = wallTable + (int64_t(windowOffset) + int64_t(s.row) * 640 + s.first);
+        for (int32_t i = 0; i < s.count; ++i) {
+            if (s.z < wall[i]) out[i] = texelAt(texels, s.u, s.v);
+            s.u = add32(s.u, s.du);
+            s.v = add32(s.v, s.dv);
+            s.z = add32(s.z, s.dz);
+        }
     }
 }
 
-void texturePlain(uint8_t* out, int32_t count, SpanSteps s, const std::array<uint8_t, 65536>& texels)
+void texturePlain(const SpanBatch& batch, SpanFrame& frame, const SpanTexels& texels)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        out[i] = texelAt(texels, s.u, s.v);
-        s.u = add32(s.u, s.du);
-        s.v = add32(s.v, s.dv);
+    for (int32_t k = 0; k < batch.count; ++k) {
+        TriangleSpan s = batch.spans[size_t(k)];
+        uint8_t* out = pixelAt(frame, s);
+        for (int32_t i = 0; i < s.count; ++i) {
+            out[i] = texelAt(texels, s.u, s.v);
+            s.u = add32(s.u, s.du);
+            s.v = add32(s.v, s.dv);
+        }
     }
 }
 
@@ -62,7 +81,7 @@ struct Lanes {
     __m256i u, v, z, du8, dv8, dz8;
 };
 
-WIDE inline Lanes startLanes(const SpanSteps& s)
+WIDE inline Lanes startLanes(const TriangleSpan& s)
 {
     const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     Lanes l;
@@ -90,7 +109,7 @@ WIDE inline __m256i firstLanes(int32_t remaining)
 
 // The texels of the eight lanes, each in the low byte of its lane. The processor's gather is
 // slower here than eight plain loads; every index lies inside the texture.
-WIDE inline __m256i gatherTexels(const std::array<uint8_t, 65536>& texels, const Lanes& l)
+WIDE inline __m256i gatherTexels(const SpanTexels& texels, const Lanes& l)
 {
     const __m256i index = _mm256_and_si256(
         _mm256_add_epi32(_mm256_and_si256(l.v, _mm256_set1_epi32(0xFF00)), _mm256_srai_epi32(l.u, 8)),
@@ -132,45 +151,58 @@ WIDE inline void storeBytes(uint8_t* out, __m256i texelLanes, __m256i mask, cons
         if (on[k]) out[k] = uint8_t(value[k]);
 }
 
-WIDE void zBufferedWide(uint8_t* out, int32_t* depth, int32_t count, SpanSteps s,
-                        const std::array<uint8_t, 65536>& texels, const uint8_t* outEnd)
+WIDE void zBufferedWide(const SpanBatch& batch, SpanFrame& frame, int32_t* depthBuffer, const SpanTexels& texels)
 {
-    Lanes l = startLanes(s);
-    for (int32_t i = 0; i < count; i += 8, stepLanes(l)) {
-        const __m256i active = firstLanes(count - i);
-        const bool whole = out + i + 8 <= outEnd;
-        const __m256i old = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + i))
-                                  : _mm256_maskload_epi32(depth + i, active);
-        const __m256i nearer = _mm256_and_si256(active, _mm256_cmpgt_epi32(old, l.z));
-        if (_mm256_testz_si256(nearer, nearer)) continue;
-        if (whole)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + i), _mm256_blendv_epi8(old, l.z, nearer));
-        else
-            _mm256_maskstore_epi32(depth + i, nearer, l.z);
-        storeBytes(out + i, gatherTexels(texels, l), nearer, outEnd);
+    const uint8_t* outEnd = frame.data() + frame.size();
+    for (int32_t k = 0; k < batch.count; ++k) {
+        const TriangleSpan& s = batch.spans[size_t(k)];
+        uint8_t* out = pixelAt(frame, s);
+        int32_t* depth = depthBuffer + (s.row * 320 + s.first);
+        Lanes l = startLanes(s);
+        for (int32_t i = 0; i < s.count; i += 8, stepLanes(l)) {
+            const __m256i active = firstLanes(s.count - i);
+            const bool whole = out + i + 8 <= outEnd;
+            const __m256i old = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + i))
+                                      : _mm256_maskload_epi32(depth + i, active);
+            const __m256i nearer = _mm256_and_si256(active, _mm256_cmpgt_epi32(old, l.z));
+            if (_mm256_testz_si256(nearer, nearer)) continue;
+            if (whole)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + i), _mm256_blendv_epi8(old, l.z, nearer));
+            else
+                _mm256_maskstore_epi32(depth + i, nearer, l.z);
+            storeBytes(out + i, gatherTexels(texels, l), nearer, outEnd);
+        }
     }
 }
 
-WIDE void depthTestedWide(uint8_t* out, const int32_t* wall, int32_t count, SpanSteps s,
-                          const std::array<uint8_t, 65536>& texels, const uint8_t* outEnd)
+WIDE void depthTestedWide(const SpanBatch& batch, SpanFrame& frame, const int32_t* wallTable, int32_t windowOffset,
+                          const SpanTexels& texels)
 {
-    Lanes l = startLanes(s);
-    for (int32_t i = 0; i < count; i += 8, stepLanes(l)) {
-        const __m256i active = firstLanes(count - i);
-        const __m256i limit = _mm256_maskload_epi32(wall + i, active);
-        const __m256i nearer = _mm256_and_si256(active, _mm256_cmpgt_epi32(limit, l.z));
-        if (_mm256_testz_si256(nearer, nearer)) continue;
-        storeBytes(out + i, gatherTexels(texels, l), nearer, outEnd);
+    const uint8_t* outEnd = frame.data() + frame.size();
+    for (int32_t k = 0; k < batch.count; ++k) {
+        const TriangleSpan& s = batch.spans[size_t(k)];
+        uint8_t* out = pixelAt(frame, s);
+        const int32_t* wall = wallTable + (int64_t(windowOffset) + int64_t(s.row) * 640 + s.first);
+        Lanes l = startLanes(s);
+        for (int32_t i = 0; i < s.count; i += 8, stepLanes(l)) {
+            const __m256i active = firstLanes(s.count - i);
+            const __m256i limit = _mm256_maskload_epi32(wall + i, active);
+            const __m256i nearer = _mm256_and_si256(active, _mm256_cmpgt_epi32(limit, l.z));
+            if (_mm256_testz_si256(nearer, nearer)) continue;
+            storeBytes(out + i, gatherTexels(texels, l), nearer, outEnd);
+        }
     }
 }
 
-WIDE void textureWide(uint8_t* out, int32_t count, SpanSteps s, const std::array<uint8_t, 65536>& texels,
-                      const uint8_t* outEnd)
+WIDE void textureWide(const SpanBatch& batch, SpanFrame& frame, const SpanTexels& texels)
 {
-    Lanes l = startLanes(s);
-    for (int32_t i = 0; i < count; i += 8, stepLanes(l)) {
-        const __m256i active = firstLanes(count - i);
-        storeBytes(out + i, gatherTexels(texels, l), active, outEnd);
+    const uint8_t* outEnd = frame.data() + frame.size();
+    for (int32_t k = 0; k < batch.count; ++k) {
+        const TriangleSpan& s = batch.spans[size_t(k)];
+        uint8_t* out = pixelAt(frame, s);
+        Lanes l = startLanes(s);
+        for (int32_t i = 0; i < s.count; i += 8, stepLanes(l))
+            storeBytes(out + i, gatherTexels(texels, l), firstLanes(s.count - i), outEnd);
     }
 }
 
@@ -192,34 +224,29 @@ bool processorHasWideSpans()
 
 bool wideSpans = processorHasWideSpans();
 
-void zBufferedSpan(uint8_t* out, int32_t* depth, int32_t count, SpanSteps s, const std::array<uint8_t, 65536>& texels,
-                   const uint8_t* outEnd)
+void zBufferedSpans(const SpanBatch& batch, SpanFrame& frame, int32_t* depth, const SpanTexels& texels)
 {
 #if VEXALINE_WIDE_SPANS
-    if (wideSpans) return zBufferedWide(out, depth, count, s, texels, outEnd);
+    if (wideSpans) return zBufferedWide(batch, frame, depth, texels);
 #endif
-    (void)outEnd;
-    zBufferedPlain(out, depth, count, s, texels);
+    zBufferedPlain(batch, frame, depth, texels);
 }
 
-void depthTestedSpan(uint8_t* out, const int32_t* wall, int32_t count, SpanSteps s,
-                     const std::array<uint8_t, 65536>& texels, const uint8_t* outEnd)
+void depthTestedSpans(const SpanBatch& batch, SpanFrame& frame, const int32_t* wall, int32_t windowOffset,
+                      const SpanTexels& texels)
 {
 #if VEXALINE_WIDE_SPANS
-    if (wideSpans) return depthTestedWide(out, wall, count, s, texels, outEnd);
+    if (wideSpans) return depthTestedWide(batch, frame, wall, windowOffset, texels);
 #endif
-    (void)outEnd;
-    depthTestedPlain(out, wall, count, s, texels);
+    depthTestedPlain(batch, frame, wall, windowOffset, texels);
 }
 
-void textureSpan(uint8_t* out, int32_t count, SpanSteps s, const std::array<uint8_t, 65536>& texels,
-                 const uint8_t* outEnd)
+void textureSpans(const SpanBatch& batch, SpanFrame& frame, const SpanTexels& texels)
 {
 #if VEXALINE_WIDE_SPANS
-    if (wideSpans) return textureWide(out, count, s, texels, outEnd);
+    if (wideSpans) return textureWide(batch, frame, texels);
 #endif
-    (void)outEnd;
-    texturePlain(out, count, s, texels);
+    texturePlain(batch, frame, texels);
 }
 
 }  // namespace render3d
