@@ -1,4 +1,5 @@
-// Span pixel loops. The eight-pixel form computes pixel k's values as start + k * step, which in
+// Span pixel loops. Only the z-buffered spans gain from eight pixels a step (measured): the
+// others' plain loops are as fast. The eight-pixel form computes pixel k's values as start + k * step, which in
 // 32-bit wrapping arithmetic is exactly what k single steps give, so both forms write the same
 // bytes. It reads and rewrites whole groups of eight pixels (and depths) where the group lies
 // inside the frame, leaving the pixels it does not draw as they were; at the frame's very end it
@@ -175,37 +176,6 @@ WIDE void zBufferedWide(const SpanBatch& batch, SpanFrame& frame, int32_t* depth
     }
 }
 
-WIDE void depthTestedWide(const SpanBatch& batch, SpanFrame& frame, const int32_t* wallTable, int32_t windowOffset,
-                          const SpanTexels& texels)
-{
-    const uint8_t* outEnd = frame.data() + frame.size();
-    for (int32_t k = 0; k < batch.count; ++k) {
-        const TriangleSpan& s = batch.spans[size_t(k)];
-        uint8_t* out = pixelAt(frame, s);
-        const int32_t* wall = wallTable + (int64_t(windowOffset) + int64_t(s.row) * 640 + s.first);
-        Lanes l = startLanes(s);
-        for (int32_t i = 0; i < s.count; i += 8, stepLanes(l)) {
-            const __m256i active = firstLanes(s.count - i);
-            const __m256i limit = _mm256_maskload_epi32(wall + i, active);
-            const __m256i nearer = _mm256_and_si256(active, _mm256_cmpgt_epi32(limit, l.z));
-            if (_mm256_testz_si256(nearer, nearer)) continue;
-            storeBytes(out + i, gatherTexels(texels, l), nearer, outEnd);
-        }
-    }
-}
-
-WIDE void textureWide(const SpanBatch& batch, SpanFrame& frame, const SpanTexels& texels)
-{
-    const uint8_t* outEnd = frame.data() + frame.size();
-    for (int32_t k = 0; k < batch.count; ++k) {
-        const TriangleSpan& s = batch.spans[size_t(k)];
-        uint8_t* out = pixelAt(frame, s);
-        Lanes l = startLanes(s);
-        for (int32_t i = 0; i < s.count; i += 8, stepLanes(l))
-            storeBytes(out + i, gatherTexels(texels, l), firstLanes(s.count - i), outEnd);
-    }
-}
-
 bool processorHasWideSpans()
 {
     return __builtin_cpu_supports("avx2");
@@ -235,17 +205,11 @@ void zBufferedSpans(const SpanBatch& batch, SpanFrame& frame, int32_t* depth, co
 void depthTestedSpans(const SpanBatch& batch, SpanFrame& frame, const int32_t* wall, int32_t windowOffset,
                       const SpanTexels& texels)
 {
-#if VEXALINE_WIDE_SPANS
-    if (wideSpans) return depthTestedWide(batch, frame, wall, windowOffset, texels);
-#endif
     depthTestedPlain(batch, frame, wall, windowOffset, texels);
 }
 
 void textureSpans(const SpanBatch& batch, SpanFrame& frame, const SpanTexels& texels)
 {
-#if VEXALINE_WIDE_SPANS
-    if (wideSpans) return textureWide(batch, frame, texels);
-#endif
     texturePlain(batch, frame, texels);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The pixel loops of the triangle walk: a face's spans, each a run of pixels on one row with u
-// and v (8.8) and z stepping by fixed amounts per pixel, drawn in one call per face. Each loop
-// comes in two forms that write the same pixels: a plain one, and on x86-64 processors with AVX2
-// one that does eight pixels a step.
+// and v (8.8) and z stepping by fixed amounts per pixel, drawn in one call per face. The
+// z-buffered loop comes in two forms that write the same pixels: a plain one, and on x86-64
+// processors with AVX2 one that does eight pixels a step.
 #include <array>
 #include <cstddef>
 #include <cstdint>
