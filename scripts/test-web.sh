@@ -66,4 +66,4 @@ for _ in $(seq 100); do
   python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
   sleep 0.1
 done
-NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_test.mjs" "http://127.0.0.1:$port/" "$native" "$work"
+WEB_SITE="$web/site" NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_test.mjs" "http://127.0.0.1:$port/" "$native" "$work"

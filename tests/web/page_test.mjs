@@ -199,6 +199,35 @@ try {
     await page.close();
   }
 
+  // Failures show as one line on the page and the same line in the console: the show's own
+  // text when the show fails (its package served without the music), the page's when a file of
+  // the page cannot be had.
+  for (const [what, route, expected] of [
+    ['the music is missing', (r) => r.url().endsWith('/vexaline.js'), 'MIDAS Error: Unable to open file'],
+    ['the data package cannot be loaded', (r) => r.url().endsWith('/vexaline.data'), null],
+  ]) {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    await page.setRequestInterception(true);
+    page.on('request', async (request) => {
+      if (!route(request)) return request.continue();
+      if (!expected) return request.abort();
+      const script = fs.readFileSync(path.join(process.env.WEB_SITE, 'vexaline.js'), 'utf8');
+      return request.respond({ contentType: 'text/javascript', body: script.replace('"/data/veriviva.xm"', '"/data/missing.xm"') });
+    });
+    await page.goto(url);
+    if (expected) {
+      await waitFor(page, () => document.getElementById('hint').textContent.startsWith('Click'));
+      await page.click('#start');
+    }
+    await waitFor(page, () => document.getElementById('message').style.display === 'block');
+    const line = await page.evaluate(() => document.getElementById('message').textContent);
+    const shown = expected ? line === expected : line.startsWith('vexaline: ');
+    check(shown && errors.includes(line), 'when ' + what + ' the page says "' + line + '", and so does the console');
+    await page.close();
+  }
+
   // What a refresh costs the main thread (the show's frames and the drawing), in two scenes.
   if (measureSeconds > 0) {
     for (const [scene, first] of [['wormhole', wormholeStart], ['blobs', blobsStart]]) {
