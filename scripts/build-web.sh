@@ -16,18 +16,7 @@ native=${VEXALINE_NATIVE_BUILD:-"$root/build"}
 jobs=$(nproc)
 
 # --- tools ----------------------------------------------------------------------------------
-"$root/scripts/install-deps.sh"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-missing=()
-for p in emscripten nodejs chromium dpkg-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update
-  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/install-deps.sh" emscripten nodejs chromium
 # Debian's emscripten needs Debian's node modules and python, whatever else is on PATH.
 export NODE_PATH=/usr/share/nodejs
 export EMSDK_PYTHON=/usr/bin/python3

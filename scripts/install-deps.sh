@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, playing, packaging and testing need.
+# Installs the Debian packages that building, playing, packaging and testing need, and any
+# further ones named as arguments (scripts/build-web.sh names the web build's).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
@@ -11,6 +12,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev xdotool python3
   dpkg-dev file lintian desktop-file-utils appstream groff-base man-db
+  "$@"
 )
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi

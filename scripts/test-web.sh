@@ -47,11 +47,8 @@ else
   exit 1
 fi
 
-if ! command -v npm >/dev/null; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends npm
-fi
+# npm fetches puppeteer-core, which drives the system's Chromium (it downloads no browser).
+command -v npm >/dev/null || "$root/scripts/install-deps.sh" npm
 npm_dir="$web/npm"
 if [ ! -d "$npm_dir/node_modules/puppeteer-core" ]; then
   mkdir -p "$npm_dir"
