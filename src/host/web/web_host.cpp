@@ -37,11 +37,14 @@ constexpr double kStallMs = 250;
 // The last scene of a show that runs to its end.
 constexpr const char* kLastScene = "spline4";
 
-double leadMs() { return double(std::chrono::duration<double, std::milli>(kSoundLead).count()); }
+constexpr double kLeadMs = std::chrono::duration<double, std::milli>(kSoundLead).count();
 
 }  // namespace
 
-double WebHost::wallFor(pc::Time t) const { return wallStart_ + double(pc::toMicroseconds(t - virtualStart_)) / 1000.0; }
+double WebHost::wallFor(pc::Time t) const
+{
+    return wallStart_ + double(pc::toMicroseconds(t - virtualStart_)) / 1000.0;
+}
 
 void WebHost::startClock(pc::Time now)
 {
@@ -106,13 +109,13 @@ bool WebHost::pace(pc::Machine& machine, pc::Time now)
             reportKey(double(frame));
         }
         keys_.clear();
-        double wall = emscripten_get_now();
+        const double wall = emscripten_get_now();
         if (wall - wallFor(now) > kStallMs) {
             // Back after a stall: skip to now rather than play every frame missed at once.
             wallStart_ += wall - wallFor(now);
         }
         showDue(wall);
-        if (wall >= wallFor(now) - leadMs()) return true;
+        if (wall >= wallFor(now) - kLeadMs) return true;
         waitForNextFrame();
     }
 }

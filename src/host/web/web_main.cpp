@@ -2,8 +2,8 @@
 // sound only after one) and passes its query parameters on as arguments:
 //   --fast-forward-to N   run without the wall clock up to display frame N, then play
 //   --stop-at N           run without the wall clock to display frame N, show it and stop
-#include <emscripten.h>
 #include <SDL.h>
+#include <emscripten.h>
 
 #include <cstdlib>
 #include <cstring>
