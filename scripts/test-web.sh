@@ -20,11 +20,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "web: the page, $(du -cb "$web"/site/vexaline.{wasm,js,data} | tail -1 | cut -f1) bytes of wasm, script and data;" \
-     "gzipped:" >&2
+# The page stays within 4 MB of wasm, script and data.
+size=$(cat "$web"/site/vexaline.{wasm,js,data} | wc -c)
+gzipped=0
+echo "web: the page's files, bytes and gzipped:" >&2
 for f in index.html vexaline.js vexaline.wasm vexaline.data; do
-  printf '  %-14s %9d bytes, %9d gzipped\n' "$f" "$(stat -c %s "$web/site/$f")" "$(gzip -9 -c "$web/site/$f" | wc -c)" >&2
+  g=$(gzip -9 -c "$web/site/$f" | wc -c)
+  [ "$f" = index.html ] || gzipped=$((gzipped + g))
+  printf '  %-14s %9d %9d\n' "$f" "$(stat -c %s "$web/site/$f")" "$g" >&2
 done
+if [ "$size" -le 4000000 ]; then
+  echo "ok   wasm, script and data: $size bytes (at most 4000000), $gzipped gzipped" >&2
+else
+  echo "FAIL wasm, script and data: $size bytes, more than 4000000" >&2
+  exit 1
+fi
 
 node=(node --no-experimental-fetch)
 (cd "$native" && ./vexaline-capture --trace "$work/native-trace.csv" >/dev/null 2>&1)
