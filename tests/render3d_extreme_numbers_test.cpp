@@ -4,6 +4,7 @@
 // outside the frame, and in the sanitizer build no arithmetic may be undefined.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -157,6 +158,62 @@ TEST(ExtremeNumbers, ConversionsAndStepsAreDefinedEverywhere)
             ASSERT_EQ(render3d::stepOf(to, from, count), int32_t(uint32_t(uint64_t(exact))))
                 << difference << " over " << count;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// A mesh with more vertices than the renderers keep corners for draws what the same faces of
+// a small mesh draw.
+TEST(ExtremeNumbers, MeshesOfEverySizeDrawAlike)
+{
+    std::vector<int32_t> wall(render3d::tunnelTableSize, INT32_MAX);
+    render3d::Texels texels;
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(1 + i % 250);
+    assets::sceneTexture.texels = texels;
+    struct Pictures {
+        display::ScreenBuffer tunnel{}, blobs{}, flight{};
+    };
+    Pictures pictures[2];
+    for (const int32_t padding : {0, 40000}) {
+        Pictures& p = pictures[padding != 0];
+        // The octahedron, its vertices moved behind `padding` unused ones.
+        const auto small = octahedron(0.4f, 0.4f, 0, 0.3f);
+        const auto make = [&] {
+            auto object = std::make_unique<Object3D>();
+            object->vertexCount = small->vertexCount + padding;
+            object->faceCount = small->faceCount;
+            object->vertices = std::make_unique<render3d::Vertex3D[]>(size_t(object->vertexCount));
+            object->faces = std::make_unique<render3d::Face3D[]>(size_t(object->faceCount));
+            for (int32_t i = 0; i < small->vertexCount; ++i) object->vertices[size_t(padding + i)] = small->vertices[size_t(i)];
+            for (int32_t i = 0; i < small->faceCount; ++i) {
+                render3d::Face3D f = small->faces[size_t(i)];
+                f.vertex0 += padding, f.vertex1 += padding, f.vertex2 += padding;
+                object->faces[size_t(i)] = f;
+            }
+            return object;
+        };
+        const auto object = make(), blob = make(), source = make();
+        assets::workObject = make();
+        int32_t order[8];
+        render3d::DepthBuffer zBuffer{};
+        render3d::rotateAndProject(*object, 0.3f, 0.2f, 0.1f, 2.5f, 600);
+        render3d::drawObjectDepthTested(*object, order, p.tunnel, texels, wall.data(), 100 * 640 + 160);
+        render3d::rotateAndProject(*blob, 0.3f, 0.2f, 0.1f, 2.0f, 600);
+        render3d::drawObjectZBuffered(*blob, order, p.blobs, texels, zBuffer, 60000);
+        // Close enough that some faces reach beyond the window and are clipped.
+        render3d::placeAndProject(*source, *assets::workObject, 0.3f, 0.2f, 0.1f, 0.3f, 0, 1.2f, 600);
+        const int32_t visible = render3d::collectVisibleFaces(*assets::workObject, order);
+        render3d::sortFacesFarToNear(*assets::workObject, order, visible);
+        render3d::drawSceneFaces(order, visible, p.flight);
+        assets::workObject.reset();
+    }
+    EXPECT_EQ(pictures[0].tunnel, pictures[1].tunnel);
+    EXPECT_EQ(pictures[0].blobs, pictures[1].blobs);
+    EXPECT_EQ(pictures[0].flight, pictures[1].flight);
+    EXPECT_GT(std::count(pictures[0].flight.begin(), pictures[0].flight.end(), 0), 0);
+    EXPECT_LT(std::count(pictures[0].flight.begin(), pictures[0].flight.end(), 0), 64000 - 5000);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ constexpr double blobDepthScale = 40000.0;
 
 }  // namespace
 
+WalkCorner detail::vertexCorners[detail::cornerRoom];
+
 int32_t effectTexelCoordinate(float normalComponent)
 {
     return add32(nearest(normalComponent * envScale), envCentre);
@@ -45,12 +47,11 @@ void drawObjectDepthTested(const Object3D& object, int32_t* faceOrder, display::
                                add32(s.u, mul32(skipped, s.du)), s.du, add32(s.v, mul32(skipped, s.dv)), s.dv,
                                add32(s.z, mul32(skipped, s.dz)), s.dz});
     };
-    for (int32_t i = 0; i < count; ++i) {
-        const Face3D& face = object.faces[faceOrder[i]];
+    forEachFace(object, faceOrder, count, corner, [&](const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2) {
         batch.count = 0;
-        walkTriangle(corner(face.vertex0), corner(face.vertex1), corner(face.vertex2), span);
+        walkTriangle(c0, c1, c2, span);
         depthTestedSpans(batch, target, tunnelDepthTable, windowOffset, tunnelTexture);
-    }
+    });
 }
 
 void drawObjectZBuffered(const Object3D& object, int32_t* faceOrder, display::ScreenBuffer& target,
@@ -66,12 +67,11 @@ void drawObjectZBuffered(const Object3D& object, int32_t* faceOrder, display::Sc
     };
     SpanBatch batch;
     const auto span = [&batch](const TriangleSpan& s) { batch.add(s); };
-    for (int32_t i = 0; i < count; ++i) {
-        const Face3D& face = object.faces[faceOrder[i]];
+    forEachFace(object, faceOrder, count, corner, [&](const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2) {
         batch.count = 0;
-        walkTriangle(corner(face.vertex0), corner(face.vertex1), corner(face.vertex2), span);
+        walkTriangle(c0, c1, c2, span);
         zBufferedSpans(batch, target, zBuffer.data(), blobTexture);
-    }
+    });
 }
 
 }  // namespace render3d

@@ -176,6 +176,36 @@ void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& 
     }
 }
 
+namespace detail {
+
+// Room for the corners of a mesh's vertices, computed once a frame rather than once for each
+// face that meets at a vertex; a larger mesh takes its corners face by face.
+constexpr int32_t cornerRoom = 1 << 14;
+extern WalkCorner vertexCorners[cornerRoom];
+
+}  // namespace detail
+
+// Calls drawFace(corner0, corner1, corner2) for the faces faceOrder[0..count) in that order,
+// with cornerOf(vertex index) as each vertex's corner.
+template <class CornerOf, class DrawFace>
+void forEachFace(const Object3D& object, const int32_t* faceOrder, int32_t count, CornerOf&& cornerOf,
+                 DrawFace&& drawFace)
+{
+    if (object.vertexCount <= detail::cornerRoom) {
+        WalkCorner* corners = detail::vertexCorners;
+        for (int32_t v = 0; v < object.vertexCount; ++v) corners[v] = cornerOf(v);
+        for (int32_t i = 0; i < count; ++i) {
+            const Face3D& face = object.faces[faceOrder[i]];
+            drawFace(corners[face.vertex0], corners[face.vertex1], corners[face.vertex2]);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const Face3D& face = object.faces[faceOrder[i]];
+        drawFace(cornerOf(face.vertex0), cornerOf(face.vertex1), cornerOf(face.vertex2));
+    }
+}
+
 // Environment mapping of the effect renderers: a normal component n gives the 8.8 texel
 // coordinate nearest(n * 30720) + 32512 (radius 120 texels around texel 127).
 int32_t effectTexelCoordinate(float normalComponent);

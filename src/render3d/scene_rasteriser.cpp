@@ -98,6 +98,17 @@ void fillRow(const FillEdge& left, const FillEdge& right, int32_t row, display::
     fillTextureSpan(xL, right.x, left.u, right.u, left.v, right.v, frame.data() + start);
 }
 
+bool vertexOutside[detail::cornerRoom];
+
+// faithful: the span's v runs between the edges' whole texel rows (v AND FF00h at both ends),
+// while u keeps the edges' fractions.
+void fillWalkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, display::ScreenBuffer& frame)
+{
+    SpanBatch batch;
+    walkTriangle<SpanV::wholeTexelEnds, WalkZ::none>(c0, c1, c2, [&batch](const TriangleSpan& s) { batch.add(s); });
+    textureSpans(batch, frame, assets::sceneTexture.texels);
+}
+
 }  // namespace
 
 int32_t countOutsideCorners(const ClipPolygon& triangle)
@@ -113,18 +124,40 @@ int32_t countOutsideCorners(const ClipPolygon& triangle)
 void drawSceneFaces(const int32_t* faceOrder, int32_t count, display::ScreenBuffer& sceneFrame)
 {
     const Object3D& object = *assets::workObject;
+    // A corner's side of the window and its walk values belong to its vertex: taken once a
+    // frame for a mesh that fits the room, else face by face.
+    const bool perVertex = object.vertexCount <= detail::cornerRoom;
+    if (perVertex)
+        for (int32_t v = 0; v < object.vertexCount; ++v) {
+            const ClipVertex p = clipCorner(object.vertices[v]);
+            vertexOutside[v] = p.x < windowMin || p.x > windowMaxX || p.y < windowMin || p.y > windowMaxY;
+            detail::vertexCorners[v] = walkCorner(object.vertices[v]);
+        }
     ClipPolygon triangle, clipped;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t f = faceOrder[i];
         const Face3D& face = object.faces[f];
-        triangle.corners[0] = clipCorner(object.vertices[face.vertex0]);
-        triangle.corners[1] = clipCorner(object.vertices[face.vertex1]);
-        triangle.corners[2] = clipCorner(object.vertices[face.vertex2]);
-        triangle.count = 3;
-        const int32_t outside = countOutsideCorners(triangle);
+        int32_t outside = 0;
+        if (perVertex) {
+            outside = vertexOutside[face.vertex0] + vertexOutside[face.vertex1] + vertexOutside[face.vertex2];
+        } else {
+            triangle.corners[0] = clipCorner(object.vertices[face.vertex0]);
+            triangle.corners[1] = clipCorner(object.vertices[face.vertex1]);
+            triangle.corners[2] = clipCorner(object.vertices[face.vertex2]);
+            triangle.count = 3;
+            outside = countOutsideCorners(triangle);
+        }
         if (outside == 0) {
-            fillSceneTriangle(f, sceneFrame);
+            if (perVertex)
+                fillWalkTriangle(detail::vertexCorners[face.vertex0], detail::vertexCorners[face.vertex1],
+                                 detail::vertexCorners[face.vertex2], sceneFrame);
+            else
+                fillSceneTriangle(f, sceneFrame);
         } else if (outside < 3) {
+            triangle.corners[0] = clipCorner(object.vertices[face.vertex0]);
+            triangle.corners[1] = clipCorner(object.vertices[face.vertex1]);
+            triangle.corners[2] = clipCorner(object.vertices[face.vertex2]);
+            triangle.count = 3;
             clipToWindow(triangle, clipped);
             fillClippedPolygon(clipped, sceneFrame);
         }
@@ -137,15 +170,8 @@ void fillSceneTriangle(int32_t face, display::ScreenBuffer& sceneFrame)
 {
     const Object3D& object = *assets::workObject;
     const Face3D& f = object.faces[face];
-    const Texels& texture = assets::sceneTexture.texels;
-    // faithful: the span's v runs between the edges' whole texel rows (v AND FF00h at both
-    // ends), while u keeps the edges' fractions.
-    SpanBatch batch;
-    walkTriangle<SpanV::wholeTexelEnds, WalkZ::none>(walkCorner(object.vertices[f.vertex0]),
-                                                     walkCorner(object.vertices[f.vertex1]),
-                                                     walkCorner(object.vertices[f.vertex2]),
-                                                     [&batch](const TriangleSpan& s) { batch.add(s); });
-    textureSpans(batch, sceneFrame, texture);
+    fillWalkTriangle(walkCorner(object.vertices[f.vertex0]), walkCorner(object.vertices[f.vertex1]),
+                     walkCorner(object.vertices[f.vertex2]), sceneFrame);
 }
 
 void clipToWindow(const ClipPolygon& input, ClipPolygon& output)
