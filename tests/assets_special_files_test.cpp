@@ -151,7 +151,7 @@ const Reader kReaders[] = {
     {"xm",
      [](BoundMachine&) -> std::string {
          music::detectSoundDevice();
-         EXPECT_EQ(music::initSound(), music::errOK);
+         EXPECT_EQ(music::initSound(), music::Error::Ok);
          music::Module module = nullptr;
          const int code = music::loadModule("data\\special.xm", true, nullptr, &module);
          music::closeSound();

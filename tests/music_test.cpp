@@ -94,13 +94,13 @@ TEST_F(Service, SyncMarksArriveAtTheirRowsStartAndTheSongLoops)
     BoundMachine& b = bind();
     music::setDefaults();
     ASSERT_TRUE(music::detectSoundDevice());
-    ASSERT_EQ(music::initSound(), music::errOK);
+    ASSERT_EQ(music::initSound(), music::Error::Ok);
     music::Module module = nullptr;
     ASSERT_EQ(music::loadModule(writeModule(smallModule(8, {{2, 0x42}, {5, 7}})).c_str(), true, nullptr, &module),
-              music::errOK);
+              music::Error::Ok);
     const pc::Time start = b.machine.now();
     const music::PlayHandle handle = music::playModule(module, 0);
-    ASSERT_EQ(music::setSyncCallback(handle, onSync), music::errOK);
+    ASSERT_EQ(music::setSyncCallback(handle, onSync), music::Error::Ok);
     // 6 ticks of 20 ms a row at 125 BPM: row r starts r * 120 ms in; the 8 rows take 960 ms.
     b.machine.advanceBy(pc::fromMicroseconds(2'000'000));
     const auto at = [&](int64_t ms) { return pc::sampleTime(start, ms * 441 / 10, 44100); };
@@ -108,7 +108,7 @@ TEST_F(Service, SyncMarksArriveAtTheirRowsStartAndTheSongLoops)
         {0x42, at(240)}, {7, at(600)}, {0x42, at(1200)}, {7, at(1560)}};
     EXPECT_EQ(syncs, expected);
     music::stopModule(module);
-    EXPECT_EQ(music::freeModule(module), music::errOK);
+    EXPECT_EQ(music::freeModule(module), music::Error::Ok);
 }
 
 TEST_F(Service, FrameCallbackRunsOncePerFrameBeforeTheRetrace)
@@ -119,12 +119,12 @@ TEST_F(Service, FrameCallbackRunsOncePerFrameBeforeTheRetrace)
     music::setDefaults();
     music::detectSoundDevice();
     int32_t period = 0;
-    ASSERT_EQ(music::measureFramePeriod(&period), music::errOK);
+    ASSERT_EQ(music::measureFramePeriod(&period), music::Error::Ok);
     EXPECT_TRUE(music::canSyncToRetrace());
     EXPECT_NEAR(period, double(pc::kPitHz) * double(pc::kFramePeriod) / double(pc::kDotClockHz), 1.0);
-    ASSERT_EQ(music::initSound(), music::errOK);
+    ASSERT_EQ(music::initSound(), music::Error::Ok);
     ASSERT_EQ(music::syncTimerToRetrace(period, [] { ticks.push_back(pc::machine().now()); }, nullptr, nullptr),
-              music::errOK);
+              music::Error::Ok);
     const int64_t first = b.machine.framesScannedOut() + 1;
     b.machine.advanceTo((first + 9) * pc::kFramePeriod);
     ASSERT_EQ(ticks.size(), 10u);
@@ -145,11 +145,11 @@ TEST_F(Service, UnmeasurableRetraceFallsBackToSeventyHertz)
     music::setDefaults();
     music::detectSoundDevice();
     int32_t period = 0;
-    ASSERT_EQ(music::measureFramePeriod(&period), music::errOK);
+    ASSERT_EQ(music::measureFramePeriod(&period), music::Error::Ok);
     EXPECT_FALSE(music::canSyncToRetrace());
     EXPECT_EQ(period, pc::kPitHz / 70);
-    ASSERT_EQ(music::initSound(), music::errOK);
-    ASSERT_EQ(music::syncTimerToRetrace(period, [] { ++count; }, nullptr, nullptr), music::errOK);
+    ASSERT_EQ(music::initSound(), music::Error::Ok);
+    ASSERT_EQ(music::syncTimerToRetrace(period, [] { ++count; }, nullptr, nullptr), music::Error::Ok);
     b.machine.advanceBy(pc::fromMicroseconds(1'000'000));
     EXPECT_EQ(count, 70);
 }
@@ -179,7 +179,7 @@ TEST_F(Service, DetectionTakesTheFittedCardThenTheSilentDeviceThenNothing)
         config.silentSoundDevice = false;
         bind(config);
         EXPECT_FALSE(music::detectSoundDevice());
-        EXPECT_EQ(music::initSound(), music::errNoSoundDevice);
+        EXPECT_EQ(music::initSound(), music::Error::NoSoundDevice);
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(Service, LoadErrorsNameWhatWentWrong)
 {
     bind();
     music::detectSoundDevice();
-    ASSERT_EQ(music::initSound(), music::errOK);
+    ASSERT_EQ(music::initSound(), music::Error::Ok);
     testing_support::writeFile(dir.path / "text.xm", std::vector<uint8_t>(2000, 'a'));
     std::filesystem::create_directory(dir.path / "folder.xm");
     // A file that opens but cannot be read: this process's memory, whose first page is never
@@ -199,10 +199,10 @@ TEST_F(Service, LoadErrorsNameWhatWentWrong)
         const char* text;
     };
     const Case cases[] = {
-        {"missing.xm", music::errFileOpen, "Unable to open file"},
-        {"text.xm", music::errInvalidModule, "Invalid module file"},
-        {"folder.xm", music::errFileOpen, "Unable to open file"},
-        {"unread.xm", music::errFileRead, "Unable to read file"},
+        {"missing.xm", music::Error::FileOpen, "Unable to open file"},
+        {"text.xm", music::Error::InvalidModule, "Invalid module file"},
+        {"folder.xm", music::Error::FileOpen, "Unable to open file"},
+        {"unread.xm", music::Error::FileRead, "Unable to read file"},
     };
     for (const Case& c : cases) {
         music::Module module = nullptr;

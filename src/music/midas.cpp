@@ -68,17 +68,17 @@ void waitRetraceStart()
 const char* errorText(int code)
 {
     switch (code) {
-    case errOK: return "OK";
-    case errOutOfMemory: return "Not enough memory";
-    case errFileOpen: return "Unable to open file";
-    case errFileRead: return "Unable to read file";
-    case errInvalidModule: return "Invalid module file";
-    case errNotInitialized: return "Sound system not initialized";
-    case errAlreadyInitialized: return "Sound system already initialized";
-    case errNoSoundDevice: return "No sound device";
-    case errPlayerRefused: return "Unable to play module";
-    case errInvalidHandle: return "Invalid handle";
-    case errUnsupportedCallback: return "Unsupported timer callback";
+    case Error::Ok: return "OK";
+    case Error::OutOfMemory: return "Not enough memory";
+    case Error::FileOpen: return "Unable to open file";
+    case Error::FileRead: return "Unable to read file";
+    case Error::InvalidModule: return "Invalid module file";
+    case Error::NotInitialized: return "Sound system not initialized";
+    case Error::AlreadyInitialized: return "Sound system already initialized";
+    case Error::NoSoundDevice: return "No sound device";
+    case Error::PlayerRefused: return "Unable to play module";
+    case Error::InvalidHandle: return "Invalid handle";
+    case Error::UnsupportedCallback: return "Unsupported timer callback";
     default: return "Undefined error";
     }
 }
@@ -120,13 +120,13 @@ int measureFramePeriod(int32_t* period)
         if (previous >= 0 && std::llabs(measured - previous) <= kAgreementTicks) {
             s.syncPossible = true;
             *period = int32_t(measured);
-            return errOK;
+            return Error::Ok;
         }
         previous = measured;
     }
     s.syncPossible = false;
     *period = int32_t(pc::kPitHz / s.fallbackRefresh);
-    return errOK;
+    return Error::Ok;
 }
 
 bool canSyncToRetrace() { return service().syncPossible; }
@@ -134,39 +134,39 @@ bool canSyncToRetrace() { return service().syncPossible; }
 int initSound()
 {
     Service& s = service();
-    if (!s.card) return errNoSoundDevice;
-    if (s.running) return errAlreadyInitialized;
+    if (!s.card) return Error::NoSoundDevice;
+    if (s.running) return Error::AlreadyInitialized;
     s.running = true;
     // Whatever way the program ends, the timer interrupt must be given back.
     s.shutdownHook = pc::machine().addShutdownHook([] { closeSound(); });
-    return errOK;
+    return Error::Ok;
 }
 
 bool soundRunning() { return service().running; }
 
 int loadModule(const char* fileName, bool /*uploadSamples*/, void (*/*sampleCallback*/)(), Module* module)
 {
-    if (!service().running) return errNotInitialized;
+    if (!service().running) return Error::NotInitialized;
     // Only a regular file is a module: a folder, a FIFO or a device does not open.
     const pc::DataFile file = pc::openDataFile(fileName);
-    if (!file) return errFileOpen;
+    if (!file) return Error::FileOpen;
     auto data = std::make_unique<ModuleData>();
     switch (loadXmFile(file, data->xm)) {
     case LoadResult::Ok: break;
-    case LoadResult::ReadFailed: return errFileRead;
-    case LoadResult::OutOfMemory: return errOutOfMemory;
-    case LoadResult::Invalid: return errInvalidModule;
+    case LoadResult::ReadFailed: return Error::FileRead;
+    case LoadResult::OutOfMemory: return Error::OutOfMemory;
+    case LoadResult::Invalid: return Error::InvalidModule;
     }
     *module = data.get();
     service().modules.push_back(std::move(data));
-    return errOK;
+    return Error::Ok;
 }
 
 int syncTimerToRetrace(int32_t /*period*/, FrameCallback beforeRetrace, FrameCallback atRetrace, FrameCallback inRetrace)
 {
     Service& s = service();
-    if (!s.running) return errNotInitialized;
-    if (atRetrace || inRetrace) return errUnsupportedCallback;
+    if (!s.running) return Error::NotInitialized;
+    if (atRetrace || inRetrace) return Error::UnsupportedCallback;
     pc::Machine& m = pc::machine();
     s.frameCallback = beforeRetrace;
     m.systemTimer().setHandler([] {
@@ -176,7 +176,7 @@ int syncTimerToRetrace(int32_t /*period*/, FrameCallback beforeRetrace, FrameCal
         m.systemTimer().startRetraceLocked(m.now());
     else
         m.systemTimer().startPeriodic(m.now(), pc::kPitHz / s.fallbackRefresh);
-    return errOK;
+    return Error::Ok;
 }
 
 PlayHandle playModule(Module module, int /*extraChannels*/)
@@ -198,9 +198,9 @@ PlayHandle playModule(Module module, int /*extraChannels*/)
 int setSyncCallback(PlayHandle handle, SyncCallback callback)
 {
     Service& s = service();
-    if (handle != 1 || !s.player) return errInvalidHandle;
+    if (handle != 1 || !s.player) return Error::InvalidHandle;
     s.sync = callback;
-    return errOK;
+    return Error::Ok;
 }
 
 void stopModule(Module module)
@@ -217,10 +217,10 @@ int freeModule(Module module)
 {
     auto& modules = service().modules;
     const auto it = std::find_if(modules.begin(), modules.end(), [module](const auto& m) { return m.get() == module; });
-    if (it == modules.end()) return errInvalidHandle;
+    if (it == modules.end()) return Error::InvalidHandle;
     stopModule(module);
     modules.erase(it);
-    return errOK;
+    return Error::Ok;
 }
 
 void closeSound()

@@ -8,19 +8,21 @@
 
 namespace music {
 
+// The calls return these as plain int, as the sound kit's calls did; unscoped for that, and
+// written qualified (Error::FileOpen) all the same.
 enum Error : int {
-    errOK = 0,
-    errUndefined,
-    errOutOfMemory,
-    errFileOpen,
-    errFileRead,
-    errInvalidModule,
-    errNotInitialized,
-    errAlreadyInitialized,
-    errNoSoundDevice,
-    errPlayerRefused,
-    errInvalidHandle,
-    errUnsupportedCallback,
+    Ok = 0,
+    Undefined,
+    OutOfMemory,
+    FileOpen,
+    FileRead,
+    InvalidModule,
+    NotInitialized,
+    AlreadyInitialized,
+    NoSoundDevice,
+    PlayerRefused,
+    InvalidHandle,
+    UnsupportedCallback,
 };
 
 const char* errorText(int code);

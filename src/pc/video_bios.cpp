@@ -16,17 +16,17 @@ std::array<Rgb6, 256> defaultVgaPalette()
                         uint8_t((i & 1 ? 42 : 0) + bright)};
     }
     p[6].g = 21;
-    static constexpr uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-    for (int i = 0; i < 16; ++i) p[size_t(16 + i)] = {greys[i], greys[i], greys[i]};
+    static constexpr uint8_t kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    for (int i = 0; i < 16; ++i) p[size_t(16 + i)] = {kGreys[i], kGreys[i], kGreys[i]};
     // Each block of 24 walks the hue circle blue, magenta, red, yellow, green, cyan, with the
     // five component levels of one intensity and saturation.
-    static constexpr uint8_t levels[9][5] = {
+    static constexpr uint8_t kLevels[9][5] = {
         {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
         {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
         {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
     };
     for (int block = 0; block < 9; ++block) {
-        const uint8_t* l = levels[block];
+        const uint8_t* l = kLevels[block];
         for (int step = 0; step < 24; ++step) {
             const int phase = step / 4, k = step % 4;  // k: 0..3 along one side of the circle
             const uint8_t up = l[k], down = l[4 - k], lo = l[0], hi = l[4];
@@ -79,11 +79,11 @@ void VideoBios::setMode(uint8_t mode, Memory& memory, VgaDac& dac, AttributeCont
 void VideoBios::scrollUp(Memory& memory)
 {
     uint8_t* text = memory.at(kTextScreen, kTextColumns * kTextRows * 2);
-    constexpr int line = kTextColumns * 2;
-    for (int i = 0; i < (kTextRows - 1) * line; ++i) text[i] = text[i + line];
+    constexpr int kLineBytes = kTextColumns * 2;
+    for (int i = 0; i < (kTextRows - 1) * kLineBytes; ++i) text[i] = text[i + kLineBytes];
     for (int i = 0; i < kTextColumns; ++i) {
-        text[(kTextRows - 1) * line + 2 * i] = ' ';
-        text[(kTextRows - 1) * line + 2 * i + 1] = 0x07;
+        text[(kTextRows - 1) * kLineBytes + 2 * i] = ' ';
+        text[(kTextRows - 1) * kLineBytes + 2 * i + 1] = 0x07;
     }
 }
 

@@ -49,7 +49,7 @@ void startUp()
     }
     display::setVideoMode(0x03);
     musicResult = music::measureFramePeriod(&framePeriod);
-    if (musicResult != music::errOK) music::soundErrorExit(musicResult);
+    if (musicResult != music::Error::Ok) music::soundErrorExit(musicResult);
     if (!music::canSyncToRetrace()) {
         pc::printOut("%s", kSyncWarning);
         if (readKeyWithoutEcho() == kEscape) {
@@ -58,25 +58,25 @@ void startUp()
         }
     }
     musicResult = music::initSound();
-    if (musicResult != music::errOK) music::soundErrorExit(musicResult);
+    if (musicResult != music::Error::Ok) music::soundErrorExit(musicResult);
     const music::SoundDevice& device = *music::soundDeviceInUse();
     pc::printOut("Using %s\n%s, using port %X, IRQ %i and DMA %i\n", device.description.c_str(),
                  cardTypeName(device), unsigned(device.port), device.irq, device.dma);
     pc::printOut("Loading music\n");
     musicResult = music::loadModule("data\\veriviva.xm", true, nullptr, &musicModule);
-    if (musicResult != music::errOK) music::soundErrorExit(musicResult);
+    if (musicResult != music::Error::Ok) music::soundErrorExit(musicResult);
     musicResult = music::syncTimerToRetrace(framePeriod, retraceTick, nullptr, nullptr);
-    if (musicResult != music::errOK) music::soundErrorExit(musicResult);
+    if (musicResult != music::Error::Ok) music::soundErrorExit(musicResult);
     const music::PlayHandle playHandle = music::playModule(musicModule, 0);
     musicResult = music::setSyncCallback(playHandle, musicSyncHandler);
-    if (musicResult != music::errOK) music::soundErrorExit(musicResult);
+    if (musicResult != music::Error::Ok) music::soundErrorExit(musicResult);
 }
 
 void shutDown()
 {
     music::stopModule(musicModule);
     musicResult = music::freeModule(musicModule);
-    if (musicResult != music::errOK) music::soundErrorExit(musicResult);
+    if (musicResult != music::Error::Ok) music::soundErrorExit(musicResult);
     music::closeSound();
     display::setVideoMode(0x03);
     pc::printOut("Thank you for watching Vexaline by Orrimund!\n\n");

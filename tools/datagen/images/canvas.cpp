@@ -21,26 +21,26 @@ double smoothstep(double edge0, double edge1, double v)
     return t * t * (3.0 - 2.0 * t);
 }
 
-RgbCanvas::RgbCanvas(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h) {}
+RgbCanvas::RgbCanvas(int w, int h) : width(w), height(h), pixels(size_t(w) * h) {}
 
-std::uint64_t Random::next()
+uint64_t Random::next()
 {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
 
-double Random::uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+double Random::uniform() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
 
 namespace {
 
-std::uint32_t hash3(std::int32_t x, std::int32_t y, std::uint32_t seed)
+uint32_t hash3(int32_t x, int32_t y, uint32_t seed)
 {
-    std::uint32_t h = seed * 0x27D4EB2Du;
-    h ^= static_cast<std::uint32_t>(x) * 0x85EBCA6Bu;
+    uint32_t h = seed * 0x27D4EB2Du;
+    h ^= uint32_t(x) * 0x85EBCA6Bu;
     h = (h << 13) | (h >> 19);
-    h ^= static_cast<std::uint32_t>(y) * 0xC2B2AE35u;
+    h ^= uint32_t(y) * 0xC2B2AE35u;
     h ^= h >> 16;
     h *= 0x7FEB352Du;
     h ^= h >> 15;
@@ -49,17 +49,17 @@ std::uint32_t hash3(std::int32_t x, std::int32_t y, std::uint32_t seed)
     return h;
 }
 
-double lattice(std::int32_t ix, std::int32_t iy, int period, std::uint32_t seed, double fx, double fy)
+double lattice(int32_t ix, int32_t iy, int period, uint32_t seed, double fx, double fy)
 {
-    const std::int32_t wx = ((ix % period) + period) % period;
-    const std::int32_t wy = ((iy % period) + period) % period;
+    const int32_t wx = ((ix % period) + period) % period;
+    const int32_t wy = ((iy % period) + period) % period;
     // Sixteen fixed directions keep the gradients free of libm differences.
-    static constexpr double dirs[16][2] = {
+    static constexpr double kDirections[16][2] = {
         {1.0, 0.0}, {0.9239, 0.3827}, {0.7071, 0.7071}, {0.3827, 0.9239},
         {0.0, 1.0}, {-0.3827, 0.9239}, {-0.7071, 0.7071}, {-0.9239, 0.3827},
         {-1.0, 0.0}, {-0.9239, -0.3827}, {-0.7071, -0.7071}, {-0.3827, -0.9239},
         {0.0, -1.0}, {0.3827, -0.9239}, {0.7071, -0.7071}, {0.9239, -0.3827}};
-    const auto& d = dirs[hash3(wx, wy, seed) & 15u];
+    const auto& d = kDirections[hash3(wx, wy, seed) & 15u];
     return d[0] * fx + d[1] * fy;
 }
 
@@ -67,12 +67,12 @@ double fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
 
 }  // namespace
 
-double periodicNoise(double x, double y, int period, std::uint32_t seed)
+double periodicNoise(double x, double y, int period, uint32_t seed)
 {
     const double flx = std::floor(x);
     const double fly = std::floor(y);
-    const auto ix = static_cast<std::int32_t>(flx);
-    const auto iy = static_cast<std::int32_t>(fly);
+    const auto ix = int32_t(flx);
+    const auto iy = int32_t(fly);
     const double fx = x - flx;
     const double fy = y - fly;
     const double n00 = lattice(ix, iy, period, seed, fx, fy);
@@ -86,13 +86,13 @@ double periodicNoise(double x, double y, int period, std::uint32_t seed)
     return 1.4 * (a + (b - a) * v);
 }
 
-double fractalNoise(double x, double y, int period, int octaves, std::uint32_t seed)
+double fractalNoise(double x, double y, int period, int octaves, uint32_t seed)
 {
     double sum = 0.0;
     double amplitude = 1.0;
     double norm = 0.0;
     for (int o = 0; o < octaves; ++o) {
-        sum += amplitude * periodicNoise(x, y, period, seed + static_cast<std::uint32_t>(o) * 7919u);
+        sum += amplitude * periodicNoise(x, y, period, seed + uint32_t(o) * 7919u);
         norm += amplitude;
         x *= 2.0;
         y *= 2.0;
@@ -131,7 +131,7 @@ int keyOf(const std::array<int, 3>& c) { return (c[0] << 12) | (c[1] << 6) | c[2
 std::array<int, 3> roundSix(const std::array<double, 3>& v)
 {
     std::array<int, 3> c{};
-    for (int k = 0; k < 3; ++k) c[k] = std::clamp(static_cast<int>(std::lround(v[k])), 0, 63);
+    for (int k = 0; k < 3; ++k) c[k] = std::clamp(int(std::lround(v[k])), 0, 63);
     return c;
 }
 
@@ -170,7 +170,7 @@ IndexedPicture reduceToPalette(const RgbCanvas& canvas, bool dither)
         const auto c = roundSix(six);
         int& slot = binOfKey[keyOf(c)];
         if (slot < 0) {
-            slot = static_cast<int>(bins.size());
+            slot = int(bins.size());
             bins.push_back(Bin{{}, 0.0, c});
         }
         Bin& b = bins[slot];
@@ -179,9 +179,9 @@ IndexedPicture reduceToPalette(const RgbCanvas& canvas, bool dither)
     }
 
     std::vector<Box> boxes(1);
-    for (int i = 0; i < static_cast<int>(bins.size()); ++i) boxes[0].bins.push_back(i);
+    for (int i = 0; i < int(bins.size()); ++i) boxes[0].bins.push_back(i);
     measure(boxes[0], bins);
-    while (static_cast<int>(boxes.size()) < kFree) {
+    while (int(boxes.size()) < kFree) {
         auto worst = std::max_element(boxes.begin(), boxes.end(),
                                       [](const Box& a, const Box& b) { return a.error < b.error; });
         if (worst->error <= 0.0) break;
@@ -204,16 +204,16 @@ IndexedPicture reduceToPalette(const RgbCanvas& canvas, bool dither)
         double total = 0.0;
         for (int i : box.bins) total += bins[i].count;
         double acc = 0.0;
-        std::size_t cut = 1;
-        for (std::size_t j = 0; j + 1 < box.bins.size(); ++j) {
+        size_t cut = 1;
+        for (size_t j = 0; j + 1 < box.bins.size(); ++j) {
             acc += bins[box.bins[j]].count;
             cut = j + 1;
             if (acc >= total * 0.5) break;
         }
         Box first;
         Box second;
-        first.bins.assign(box.bins.begin(), box.bins.begin() + static_cast<std::ptrdiff_t>(cut));
-        second.bins.assign(box.bins.begin() + static_cast<std::ptrdiff_t>(cut), box.bins.end());
+        first.bins.assign(box.bins.begin(), box.bins.begin() + ptrdiff_t(cut));
+        second.bins.assign(box.bins.begin() + ptrdiff_t(cut), box.bins.end());
         measure(first, bins);
         measure(second, bins);
         boxes.push_back(std::move(first));
@@ -237,9 +237,9 @@ IndexedPicture reduceToPalette(const RgbCanvas& canvas, bool dither)
         std::vector<double> counts(centres.size(), 0.0);
         for (const Bin& b : bins) {
             const std::array<double, 3> c{double(b.colour[0]), double(b.colour[1]), double(b.colour[2])};
-            std::size_t best = 0;
+            size_t best = 0;
             double bestD = std::numeric_limits<double>::max();
-            for (std::size_t e = 0; e < centres.size(); ++e) {
+            for (size_t e = 0; e < centres.size(); ++e) {
                 const double d = distance(c, centres[e]);
                 if (d < bestD) {
                     bestD = d;
@@ -249,7 +249,7 @@ IndexedPicture reduceToPalette(const RgbCanvas& canvas, bool dither)
             for (int k = 0; k < 3; ++k) sums[best][k] += b.sum[k];
             counts[best] += b.count;
         }
-        for (std::size_t e = 1; e < centres.size(); ++e)
+        for (size_t e = 1; e < centres.size(); ++e)
             if (counts[e] > 0.0)
                 for (int k = 0; k < 3; ++k) centres[e][k] = sums[e][k] / counts[e];
     }
@@ -259,43 +259,43 @@ IndexedPicture reduceToPalette(const RgbCanvas& canvas, bool dither)
     out.height = canvas.height;
     out.indices.resize(canvas.pixels.size());
     std::vector<std::array<double, 3>> entries(centres.size());
-    for (std::size_t e = 0; e < centres.size(); ++e) {
+    for (size_t e = 0; e < centres.size(); ++e) {
         const auto c = roundSix(centres[e]);
         for (int k = 0; k < 3; ++k) {
-            out.palette[e][k] = static_cast<std::uint8_t>(c[k]);
+            out.palette[e][k] = uint8_t(c[k]);
             entries[e][k] = c[k];
         }
     }
-    std::vector<std::int16_t> nearestOfKey(1 << 18, -1);
+    std::vector<int16_t> nearestOfKey(1 << 18, -1);
     auto nearest = [&](const std::array<double, 3>& v) {
         const auto c = roundSix(v);
-        std::int16_t& slot = nearestOfKey[keyOf(c)];
+        int16_t& slot = nearestOfKey[keyOf(c)];
         if (slot < 0) {
             const std::array<double, 3> cd{double(c[0]), double(c[1]), double(c[2])};
-            std::size_t best = 0;
+            size_t best = 0;
             double bestD = std::numeric_limits<double>::max();
-            for (std::size_t e = 0; e < entries.size(); ++e) {
+            for (size_t e = 0; e < entries.size(); ++e) {
                 const double d = distance(cd, entries[e]);
                 if (d < bestD) {
                     bestD = d;
                     best = e;
                 }
             }
-            slot = static_cast<std::int16_t>(best);
+            slot = int16_t(best);
         }
-        return static_cast<std::size_t>(slot);
+        return size_t(slot);
     };
 
     const int w = canvas.width;
-    std::vector<std::array<double, 3>> errorRow(static_cast<std::size_t>(w) + 2);
-    std::vector<std::array<double, 3>> nextRow(static_cast<std::size_t>(w) + 2);
+    std::vector<std::array<double, 3>> errorRow(size_t(w) + 2);
+    std::vector<std::array<double, 3>> nextRow(size_t(w) + 2);
     for (int y = 0; y < canvas.height; ++y) {
         for (int x = 0; x < w; ++x) {
             auto v = toSix(canvas.at(x, y));
             if (dither)
                 for (int k = 0; k < 3; ++k) v[k] = std::clamp(v[k] + errorRow[x + 1][k], 0.0, 63.0);
-            const std::size_t e = nearest(v);
-            out.indices[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(e);
+            const size_t e = nearest(v);
+            out.indices[size_t(y) * w + x] = uint8_t(e);
             if (dither)
                 for (int k = 0; k < 3; ++k) {
                     const double err = v[k] - entries[e][k];
@@ -317,7 +317,7 @@ Palette6 rampPalette(const std::vector<std::pair<double, Rgb>>& stops)
     for (int i = 0; i < 256; ++i) {
         const double t = i / 255.0;
         Rgb c = stops.front().second;
-        for (std::size_t s = 1; s < stops.size(); ++s) {
+        for (size_t s = 1; s < stops.size(); ++s) {
             if (t <= stops[s].first) {
                 const double span = stops[s].first - stops[s - 1].first;
                 const double f = span > 0.0 ? (t - stops[s - 1].first) / span : 1.0;
@@ -326,9 +326,9 @@ Palette6 rampPalette(const std::vector<std::pair<double, Rgb>>& stops)
             }
             c = stops[s].second;
         }
-        p[i] = {static_cast<std::uint8_t>(std::lround(clamp01(c.r) * 63.0)),
-                static_cast<std::uint8_t>(std::lround(clamp01(c.g) * 63.0)),
-                static_cast<std::uint8_t>(std::lround(clamp01(c.b) * 63.0))};
+        p[i] = {uint8_t(std::lround(clamp01(c.r) * 63.0)),
+                uint8_t(std::lround(clamp01(c.g) * 63.0)),
+                uint8_t(std::lround(clamp01(c.b) * 63.0))};
     }
     return p;
 }
@@ -338,17 +338,17 @@ Palette6 rampPalette(Rgb (*colourAt)(double t))
     Palette6 p{};
     for (int i = 0; i < 256; ++i) {
         const Rgb c = colourAt(i / 255.0);
-        p[i] = {static_cast<std::uint8_t>(std::lround(clamp01(c.r) * 63.0)),
-                static_cast<std::uint8_t>(std::lround(clamp01(c.g) * 63.0)),
-                static_cast<std::uint8_t>(std::lround(clamp01(c.b) * 63.0))};
+        p[i] = {uint8_t(std::lround(clamp01(c.r) * 63.0)),
+                uint8_t(std::lround(clamp01(c.g) * 63.0)),
+                uint8_t(std::lround(clamp01(c.b) * 63.0))};
     }
     return p;
 }
 
-void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes)
+void writeBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
@@ -376,11 +376,11 @@ void writeIndexed(const std::filesystem::path& dir, const std::string& baseName,
 
 namespace datagen {
 
-CellPattern::CellPattern(int cellsX, int cellsY, double cellSize, double jitter, std::uint64_t seed)
+CellPattern::CellPattern(int cellsX, int cellsY, double cellSize, double jitter, uint64_t seed)
     : cellsX_(cellsX), cellsY_(cellsY), size_(cellSize)
 {
     Random rng(seed);
-    points_.resize(static_cast<std::size_t>(cellsX) * cellsY);
+    points_.resize(size_t(cellsX) * cellsY);
     for (auto& p : points_) {
         p[0] = 0.5 + (rng.uniform() - 0.5) * jitter;
         p[1] = 0.5 + (rng.uniform() - 0.5) * jitter;
@@ -391,8 +391,8 @@ CellSample CellPattern::sample(double x, double y) const
 {
     const double gx = x / size_;
     const double gy = y / size_;
-    const int cx = static_cast<int>(std::floor(gx));
-    const int cy = static_cast<int>(std::floor(gy));
+    const int cx = int(std::floor(gx));
+    const int cy = int(std::floor(gy));
     struct Candidate {
         double px, py, d2;
         int cell;

@@ -29,37 +29,37 @@ struct RgbCanvas {
     std::vector<Rgb> pixels;
 
     RgbCanvas(int w, int h);
-    Rgb& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
-    const Rgb& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    Rgb& at(int x, int y) { return pixels[size_t(y) * width + x]; }
+    const Rgb& at(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
 
 // 256 entries of 6-bit DAC values: the precision the show keeps of a palette file.
-using Palette6 = std::array<std::array<std::uint8_t, 3>, 256>;
+using Palette6 = std::array<std::array<uint8_t, 3>, 256>;
 
 struct IndexedPicture {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> indices;
+    std::vector<uint8_t> indices;
     Palette6 palette{};
 };
 
 // splitmix64: tiny, well mixed, and the same sequence on every machine.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next();
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t next();
     double uniform();  // [0, 1)
     double range(double lo, double hi) { return lo + (hi - lo) * uniform(); }
 
 private:
-    std::uint64_t state_;
+    uint64_t state_;
 };
 
 // Gradient noise on an integer lattice that wraps every `period` cells, so pictures built
 // from it tile seamlessly when the picture spans a whole number of periods. Result ~ -1..1.
-double periodicNoise(double x, double y, int period, std::uint32_t seed);
+double periodicNoise(double x, double y, int period, uint32_t seed);
 // Sum of octaves, each twice the frequency (and period) of the one before.
-double fractalNoise(double x, double y, int period, int octaves, std::uint32_t seed);
+double fractalNoise(double x, double y, int period, int octaves, uint32_t seed);
 
 // Reduces a canvas to 256 colours: entry 0 stays black (the show clears to colour 0 around
 // most pictures), the other 255 are found by median cut refined with a few k-means rounds,
@@ -70,7 +70,7 @@ IndexedPicture reduceToPalette(const RgbCanvas& canvas, bool dither);
 Palette6 rampPalette(Rgb (*colourAt)(double t));
 Palette6 rampPalette(const std::vector<std::pair<double, Rgb>>& stops);
 
-void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
+void writeBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
 // 768 decimal numbers, one entry per line; each 6-bit value is widened to 8 bits so that the
 // loader's shift by two gives it back exactly.
 void writePalette(const std::filesystem::path& file, const Palette6& palette);
@@ -91,7 +91,7 @@ struct CellSample {
 
 class CellPattern {
 public:
-    CellPattern(int cellsX, int cellsY, double cellSize, double jitter, std::uint64_t seed);
+    CellPattern(int cellsX, int cellsY, double cellSize, double jitter, uint64_t seed);
     CellSample sample(double x, double y) const;
     int cellCount() const { return cellsX_ * cellsY_; }
 

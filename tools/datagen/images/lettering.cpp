@@ -16,9 +16,9 @@ namespace {
 const char* fontFile(Face face)
 {
     switch (face) {
-    case Face::serifBold: return "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
-    case Face::sansCondensedBold: return "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
-    case Face::sansBold: break;
+    case Face::SerifBold: return "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
+    case Face::SansCondensedBold: return "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+    case Face::SansBold: break;
     }
     return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 }
@@ -51,7 +51,7 @@ void layOut(const std::string& text, Face face, int pixelSize, Sink&& sink)
     if (FT_New_Face(rawLib, fontFile(face), 0, &rawFace) != 0)
         throw std::runtime_error(std::string("cannot open font ") + fontFile(face) + " (Debian: fonts-dejavu-core)");
     FacePtr ftFace(rawFace);
-    FT_Set_Pixel_Sizes(rawFace, 0, static_cast<FT_UInt>(pixelSize));
+    FT_Set_Pixel_Sizes(rawFace, 0, FT_UInt(pixelSize));
     long penX = 0;  // 26.6
     FT_UInt previous = 0;
     for (unsigned char ch : text) {
@@ -64,7 +64,7 @@ void layOut(const std::string& text, Face face, int pixelSize, Sink&& sink)
         if (FT_Load_Glyph(rawFace, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0)
             throw std::runtime_error("cannot render a glyph");
         const FT_GlyphSlot slot = rawFace->glyph;
-        const int originX = static_cast<int>((penX + 32) >> 6) + slot->bitmap_left;
+        const int originX = int((penX + 32) >> 6) + slot->bitmap_left;
         const int originY = -slot->bitmap_top;
         sink(slot->bitmap, originX, originY);
         penX += slot->advance.x;
@@ -80,11 +80,11 @@ Mask renderLine(const std::string& text, Face face, int pixelSize, int margin)
     layOut(text, face, pixelSize, [&](const FT_Bitmap& bm, int ox, int oy) {
         for (unsigned r = 0; r < bm.rows; ++r)
             for (unsigned c = 0; c < bm.width; ++c)
-                if (bm.buffer[r * static_cast<unsigned>(bm.pitch) + c] != 0) {
-                    ink.left = std::min(ink.left, ox + static_cast<int>(c));
-                    ink.right = std::max(ink.right, ox + static_cast<int>(c));
-                    ink.top = std::min(ink.top, oy + static_cast<int>(r));
-                    ink.bottom = std::max(ink.bottom, oy + static_cast<int>(r));
+                if (bm.buffer[r * unsigned(bm.pitch) + c] != 0) {
+                    ink.left = std::min(ink.left, ox + int(c));
+                    ink.right = std::max(ink.right, ox + int(c));
+                    ink.top = std::min(ink.top, oy + int(r));
+                    ink.bottom = std::max(ink.bottom, oy + int(r));
                 }
     });
     if (ink.right < ink.left) return Mask(2 * margin, 2 * margin);
@@ -94,10 +94,10 @@ Mask renderLine(const std::string& text, Face face, int pixelSize, int margin)
             for (unsigned c = 0; c < bm.width; ++c) {
                 // A glyph's bitmap may reach past its ink with empty pixels, and so past the
                 // mask when the margin is small: only ink is placed.
-                const unsigned char value = bm.buffer[r * static_cast<unsigned>(bm.pitch) + c];
+                const unsigned char value = bm.buffer[r * unsigned(bm.pitch) + c];
                 if (value == 0) continue;
-                const int x = ox + static_cast<int>(c) - ink.left + margin;
-                const int y = oy + static_cast<int>(r) - ink.top + margin;
+                const int x = ox + int(c) - ink.left + margin;
+                const int y = oy + int(r) - ink.top + margin;
                 float& a = mask.ref(x, y);
                 a = std::min(1.0f, a + value / 255.0f);
             }
@@ -129,7 +129,7 @@ void stamp(Mask& dst, const Mask& src, int x, int y)
 Mask shrink(const Mask& src, int factor)
 {
     Mask out(src.width / factor, src.height / factor);
-    const float norm = 1.0f / static_cast<float>(factor * factor);
+    const float norm = 1.0f / float(factor * factor);
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
             float s = 0.0f;
@@ -146,7 +146,7 @@ namespace {
 // every sample.
 void distance1d(const std::vector<double>& f, std::vector<double>& d, std::vector<int>& v, std::vector<double>& z)
 {
-    const int n = static_cast<int>(f.size());
+    const int n = int(f.size());
     constexpr double kInf = 1e30;
     int k = 0;
     v[0] = 0;
@@ -179,8 +179,8 @@ std::vector<float> insideDistance(const Mask& mask)
     const int w = mask.width;
     const int h = mask.height;
     constexpr double kFar = 1e12;
-    std::vector<double> grid(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < grid.size(); ++i) grid[i] = mask.alpha[i] >= 0.5f ? kFar : 0.0;
+    std::vector<double> grid(size_t(w) * h);
+    for (size_t i = 0; i < grid.size(); ++i) grid[i] = mask.alpha[i] >= 0.5f ? kFar : 0.0;
     const int n = std::max(w, h);
     std::vector<double> f;
     std::vector<double> d;
@@ -189,17 +189,17 @@ std::vector<float> insideDistance(const Mask& mask)
     f.resize(h);
     d.resize(h);
     for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) f[y] = grid[static_cast<std::size_t>(y) * w + x];
+        for (int y = 0; y < h; ++y) f[y] = grid[size_t(y) * w + x];
         distance1d(f, d, v, z);
-        for (int y = 0; y < h; ++y) grid[static_cast<std::size_t>(y) * w + x] = d[y];
+        for (int y = 0; y < h; ++y) grid[size_t(y) * w + x] = d[y];
     }
     f.resize(w);
     d.resize(w);
     std::vector<float> out(grid.size());
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) f[x] = grid[static_cast<std::size_t>(y) * w + x];
+        for (int x = 0; x < w; ++x) f[x] = grid[size_t(y) * w + x];
         distance1d(f, d, v, z);
-        for (int x = 0; x < w; ++x) out[static_cast<std::size_t>(y) * w + x] = static_cast<float>(std::sqrt(d[x]));
+        for (int x = 0; x < w; ++x) out[size_t(y) * w + x] = float(std::sqrt(d[x]));
     }
     return out;
 }

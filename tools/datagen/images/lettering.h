@@ -12,16 +12,16 @@ struct Mask {
     std::vector<float> alpha;
 
     Mask() = default;
-    Mask(int w, int h) : width(w), height(h), alpha(static_cast<std::size_t>(w) * h, 0.0f) {}
+    Mask(int w, int h) : width(w), height(h), alpha(size_t(w) * h, 0.0f) {}
     float at(int x, int y) const
     {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0.0f;
-        return alpha[static_cast<std::size_t>(y) * width + x];
+        return alpha[size_t(y) * width + x];
     }
-    float& ref(int x, int y) { return alpha[static_cast<std::size_t>(y) * width + x]; }
+    float& ref(int x, int y) { return alpha[size_t(y) * width + x]; }
 };
 
-enum class Face { sansBold, serifBold, sansCondensedBold };
+enum class Face { SansBold, SerifBold, SansCondensedBold };
 
 // One line of text, anti-aliased, cropped to its ink with `margin` empty pixels on each side.
 Mask renderLine(const std::string& text, Face face, int pixelSize, int margin);

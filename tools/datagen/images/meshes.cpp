@@ -51,7 +51,7 @@ Mesh geodesicSphere(int frequency)
         const std::array<long, 3> key = {std::lround(p[0] * 1e6), std::lround(p[1] * 1e6), std::lround(p[2] * 1e6)};
         auto it = index.find(key);
         if (it != index.end()) return it->second;
-        const int i = static_cast<int>(mesh.positions.size());
+        const int i = int(mesh.positions.size());
         mesh.positions.push_back(p);
         index.emplace(key, i);
         return i;
@@ -92,7 +92,7 @@ void smoothNormals(Mesh& mesh)
         }
     }
     mesh.normals.resize(mesh.positions.size());
-    for (std::size_t i = 0; i < sum.size(); ++i) mesh.normals[i] = normalise(sum[i]);
+    for (size_t i = 0; i < sum.size(); ++i) mesh.normals[i] = normalise(sum[i]);
 }
 
 // Moves every vertex of a unit sphere along its direction to radius(direction).
@@ -128,25 +128,25 @@ Mesh makeSecondBlob()
     // outermost point where the field reaches the threshold.
     const std::array<Vec3, 4> centres = {{{0.42, 0.25, 0.1}, {-0.38, 0.3, -0.15}, {0.05, -0.45, 0.3}, {-0.05, 0.0, -0.5}}};
     const std::array<double, 4> weights = {0.22, 0.18, 0.2, 0.16};
-    constexpr double threshold = 1.0;
+    constexpr double kThreshold = 1.0;
     auto field = [&](const Vec3& p) {
         double f = 0.0;
-        for (std::size_t i = 0; i < centres.size(); ++i) {
+        for (size_t i = 0; i < centres.size(); ++i) {
             const Vec3 d = sub(p, centres[i]);
             f += weights[i] / (dot(d, d) + 1e-9);
         }
         return f;
     };
     Mesh mesh = geodesicSphere(9);
-    for (std::size_t v = 0; v < mesh.positions.size(); ++v) {
+    for (size_t v = 0; v < mesh.positions.size(); ++v) {
         const Vec3 dir = mesh.positions[v];
         double outside = 3.0;
         double inside = outside;
-        while (inside > 0.0 && field(scale(dir, inside)) < threshold) inside -= 0.02;
+        while (inside > 0.0 && field(scale(dir, inside)) < kThreshold) inside -= 0.02;
         outside = inside + 0.02;
         for (int it = 0; it < 40; ++it) {
             const double mid = 0.5 * (inside + outside);
-            (field(scale(dir, mid)) < threshold ? outside : inside) = mid;
+            (field(scale(dir, mid)) < kThreshold ? outside : inside) = mid;
         }
         mesh.positions[v] = scale(dir, 0.5 * (inside + outside));
     }
@@ -282,12 +282,12 @@ void writeXFile(const std::filesystem::path& file, const Mesh& mesh, const std::
     line(" Mesh %sMesh {", name.c_str());
     line("  %zu;", mesh.positions.size());
     auto vectors = [&](const std::vector<Vec3>& list) {
-        for (std::size_t i = 0; i < list.size(); ++i)
+        for (size_t i = 0; i < list.size(); ++i)
             line("  %.6f;%.6f;%.6f;%c", list[i][0], list[i][1], list[i][2], i + 1 == list.size() ? ';' : ',');
     };
     auto faces = [&]() {
         line("  %zu;", mesh.faces.size());
-        for (std::size_t i = 0; i < mesh.faces.size(); ++i)
+        for (size_t i = 0; i < mesh.faces.size(); ++i)
             line("  3;%d,%d,%d;%c", mesh.faces[i][0], mesh.faces[i][1], mesh.faces[i][2],
                  i + 1 == mesh.faces.size() ? ';' : ',');
     };

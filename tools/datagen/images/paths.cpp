@@ -26,8 +26,8 @@ struct Spin {
 std::vector<PathPoint> build(const std::vector<Key>& keys, const Spin& spin)
 {
     std::vector<PathPoint> out;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const double k = static_cast<double>(i);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const double k = double(i);
         PathPoint p;
         p.x = keys[i].x;
         p.y = keys[i].y;

@@ -30,13 +30,13 @@ Mask blur(const Mask& src, int radius, int passes)
             for (int x = 0; x < a.width; ++x) {
                 float s = 0.0f;
                 for (int d = -radius; d <= radius; ++d) s += a.at(x + d, y);
-                b.ref(x, y) = s / static_cast<float>(2 * radius + 1);
+                b.ref(x, y) = s / float(2 * radius + 1);
             }
         for (int y = 0; y < a.height; ++y)
             for (int x = 0; x < a.width; ++x) {
                 float s = 0.0f;
                 for (int d = -radius; d <= radius; ++d) s += b.at(x, y + d);
-                a.ref(x, y) = s / static_cast<float>(2 * radius + 1);
+                a.ref(x, y) = s / float(2 * radius + 1);
             }
     }
     return a;
@@ -51,8 +51,8 @@ void paintMetalText(RgbCanvas& canvas, const Mask& ink, int left, int top, const
     const int h = ink.height;
     const std::vector<float> inside = insideDistance(ink);
     std::vector<double> height(inside.size());
-    for (std::size_t i = 0; i < inside.size(); ++i) height[i] = std::sqrt(clamp01(inside[i] / bevel));
-    const Mask shadow = blur(ink, std::max(1, static_cast<int>(bevel * 0.6)), 2);
+    for (size_t i = 0; i < inside.size(); ++i) height[i] = std::sqrt(clamp01(inside[i] / bevel));
+    const Mask shadow = blur(ink, std::max(1, int(bevel * 0.6)), 2);
     Mask rim(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -62,7 +62,7 @@ void paintMetalText(RgbCanvas& canvas, const Mask& ink, int left, int top, const
                     if (dx * dx + dy * dy <= 5) m = std::max(m, ink.at(x + dx, y + dy));
             rim.ref(x, y) = m;
         }
-    const Mask halo = glow ? blur(rim, std::max(2, static_cast<int>(bevel * 1.5)), 3) : Mask(w, h);
+    const Mask halo = glow ? blur(rim, std::max(2, int(bevel * 1.5)), 3) : Mask(w, h);
     int inkTop = h;
     int inkBottom = 0;
     for (int y = 0; y < h; ++y)
@@ -71,10 +71,10 @@ void paintMetalText(RgbCanvas& canvas, const Mask& ink, int left, int top, const
                 inkTop = std::min(inkTop, y);
                 inkBottom = std::max(inkBottom, y);
             }
-    const int shift = std::max(2, static_cast<int>(bevel * 0.5));
+    const int shift = std::max(2, int(bevel * 0.5));
     auto heightAt = [&](int x, int y) {
         if (x < 0 || y < 0 || x >= w || y >= h) return 0.0;
-        return height[static_cast<std::size_t>(y) * w + x];
+        return height[size_t(y) * w + x];
     };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -194,8 +194,8 @@ Rgb trace(Vec origin, Vec dir, int depth)
         return c + Rgb{1.0, 0.95, 0.85} * specular;
     }
     const Vec p = origin + dir * tFloor;
-    const int cx = static_cast<int>(std::floor(p.x * 0.8));
-    const int cz = static_cast<int>(std::floor(p.z * 0.8));
+    const int cx = int(std::floor(p.x * 0.8));
+    const int cz = int(std::floor(p.z * 0.8));
     const bool light = ((cx + cz) & 1) != 0;
     Rgb tile = light ? Rgb{0.75, 0.7, 0.8} : Rgb{0.1, 0.06, 0.2};
     const double lit = shadowed(p + Vec{0, 1e-3, 0}) ? 0.35 : 1.0;
@@ -210,24 +210,24 @@ Rgb trace(Vec origin, Vec dir, int depth)
 
 }  // namespace
 
-std::vector<std::uint8_t> makeTitlePicture()
+std::vector<uint8_t> makeTitlePicture()
 {
-    constexpr int w = 640;
-    constexpr int h = 480;
-    RgbCanvas canvas(w, h);
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 480;
+    RgbCanvas canvas(kWidth, kHeight);
     const Vec eye = {0.0, 1.6, -7.5};
     const Vec forward = unit(Vec{0.0, 1.05, 0.0} - eye);
     const Vec right = unit({forward.z, 0.0, -forward.x});
     const Vec up = {forward.y * right.z - forward.z * right.y, forward.z * right.x - forward.x * right.z,
                     forward.x * right.y - forward.y * right.x};
     constexpr double kFov = 0.62;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
             Rgb sum;
             for (int sy = 0; sy < 2; ++sy)
                 for (int sx = 0; sx < 2; ++sx) {
-                    const double px = ((x + 0.25 + 0.5 * sx) / w * 2.0 - 1.0) * kFov;
-                    const double py = (1.0 - (y + 0.25 + 0.5 * sy) / h * 2.0) * kFov * h / w;
+                    const double px = ((x + 0.25 + 0.5 * sx) / kWidth * 2.0 - 1.0) * kFov;
+                    const double py = (1.0 - (y + 0.25 + 0.5 * sy) / kHeight * 2.0) * kFov * kHeight / kWidth;
                     const Vec dir = unit(forward + right * px + up * py);
                     sum = sum + trace(eye, dir, 2);
                 }
@@ -236,35 +236,35 @@ std::vector<std::uint8_t> makeTitlePicture()
     // Stars in the high sky.
     Random rng(0x57A25);
     for (int i = 0; i < 160; ++i) {
-        const int x = static_cast<int>(rng.uniform() * w);
-        const int y = static_cast<int>(std::pow(rng.uniform(), 1.6) * 150.0);
+        const int x = int(rng.uniform() * kWidth);
+        const int y = int(std::pow(rng.uniform(), 1.6) * 150.0);
         const double b = rng.range(0.2, 0.8) * (1.0 - y / 170.0);
         canvas.at(x, y) = canvas.at(x, y) + Rgb{b, b, b * 1.1};
     }
 
-    const Mask group = renderFitted("Orrimund", Face::serifBold, 360, 54, 8);
-    paintMetalText(canvas, group, (w - group.width) / 2, 26, {{1.0, 0.95, 0.8}, {1.0, 0.85, 0.45}, {0.7, 0.35, 0.1}},
+    const Mask group = renderFitted("Orrimund", Face::SerifBold, 360, 54, 8);
+    paintMetalText(canvas, group, (kWidth - group.width) / 2, 26, {{1.0, 0.95, 0.8}, {1.0, 0.85, 0.45}, {0.7, 0.35, 0.1}},
                    4.0, std::nullopt);
-    const Mask presents = renderLine("presents", Face::serifBold, 22, 4);
-    paintMetalText(canvas, presents, (w - presents.width) / 2, 26 + group.height + 2,
+    const Mask presents = renderLine("presents", Face::SerifBold, 22, 4);
+    paintMetalText(canvas, presents, (kWidth - presents.width) / 2, 26 + group.height + 2,
                    {{0.9, 0.9, 1.0}, {0.8, 0.8, 0.95}, {0.5, 0.5, 0.7}}, 1.5, std::nullopt);
-    const Mask title = renderFitted("VEXALINE", Face::sansBold, 580, 96, 14);
-    paintMetalText(canvas, title, (w - title.width) / 2, h - title.height - 18,
+    const Mask title = renderFitted("VEXALINE", Face::SansBold, 580, 96, 14);
+    paintMetalText(canvas, title, (kWidth - title.width) / 2, kHeight - title.height - 18,
                    {{0.85, 0.95, 1.0}, {1.0, 1.0, 1.0}, {0.25, 0.35, 0.8}}, 7.0, Rgb{0.9, 0.35, 0.7});
 
     // Ordered dither of the step the display's 5:6:5 drops, so gradients do not band.
     static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    std::vector<uint8_t> out(size_t(kWidth) * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
             const Rgb& c = canvas.at(x, y);
             const double t = (kBayer[y & 3][x & 3] + 0.5) / 16.0 - 0.5;
             const double comps[3] = {c.r, c.g, c.b};
             const double steps[3] = {8.0, 4.0, 8.0};
             for (int k = 0; k < 3; ++k) {
                 const double v = clamp01(comps[k]) * 255.0 + t * steps[k];
-                out[(static_cast<std::size_t>(y) * w + x) * 3 + k] =
-                    static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(v)), 0, 255));
+                out[(size_t(y) * kWidth + x) * 3 + k] =
+                    uint8_t(std::clamp(int(std::lround(v)), 0, 255));
             }
         }
     return out;
@@ -274,12 +274,12 @@ IndexedPicture makeLogo()
 {
     // Only rows 10..189 and columns 5..316 are ever seen, so the word sits inside that frame
     // and the ground darkens to black toward its edges, where the screen shows colour 0.
-    constexpr int w = 320;
-    constexpr int h = 200;
-    RgbCanvas canvas(w, h);
+    constexpr int kWidth = 320;
+    constexpr int kHeight = 200;
+    RgbCanvas canvas(kWidth, kHeight);
     Random rng(0x1060);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
             const double dx = (x - 160.5) / 160.0;
             const double dy = (y - 100.0) / 90.0;
             const double glow = std::exp(-(dx * dx * 1.5 + dy * dy * 5.0));
@@ -289,63 +289,62 @@ IndexedPicture makeLogo()
             canvas.at(x, y) = c * vignette;
         }
     for (int i = 0; i < 90; ++i) {
-        const int x = 12 + static_cast<int>(rng.uniform() * 296);
-        const int y = 16 + static_cast<int>(rng.uniform() * 168);
+        const int x = 12 + int(rng.uniform() * 296);
+        const int y = 16 + int(rng.uniform() * 168);
         const double b = rng.range(0.25, 0.9);
         canvas.at(x, y) = canvas.at(x, y) + Rgb{b * 0.8, b * 0.85, b};
     }
-    const Mask word = renderFitted("VEXALINE", Face::sansBold, 284, 70, 10);
+    const Mask word = renderFitted("VEXALINE", Face::SansBold, 284, 70, 10);
     paintMetalText(canvas, word, 5 + (312 - word.width) / 2, 10 + (180 - word.height) / 2 - 6,
                    {{0.8, 0.9, 1.0}, {1.0, 1.0, 1.0}, {0.95, 0.45, 0.15}}, 5.0, Rgb{0.35, 0.2, 0.9});
-    const Mask line = renderLine("o r r i m u n d   1 9 9 7", Face::sansBold, 10, 3);
+    const Mask line = renderLine("o r r i m u n d   1 9 9 7", Face::SansBold, 10, 3);
     paintMetalText(canvas, line, 5 + (312 - line.width) / 2, 150, {{0.7, 0.7, 0.9}, {0.9, 0.9, 1.0}, {0.5, 0.5, 0.8}},
                    1.0, std::nullopt);
     return reduceToPalette(canvas, false);
 }
 
-std::vector<std::uint8_t> makeIcon()
+std::vector<uint8_t> makeIcon()
 {
     // The logo in a square: its violet glow over the clouds, a few of its stars, and the
     // word's first letter in the word's metal, on a rounded square that is clear outside.
-    constexpr int s = kIconSize;
-    RgbCanvas canvas(s, s);
-    for (int y = 0; y < s; ++y)
-        for (int x = 0; x < s; ++x) {
-            const double dx = (x + 0.5 - s / 2.0) / (s / 2.0);
-            const double dy = (y + 0.5 - s / 2.0) / (s / 2.0);
+    RgbCanvas canvas(kIconSize, kIconSize);
+    for (int y = 0; y < kIconSize; ++y)
+        for (int x = 0; x < kIconSize; ++x) {
+            const double dx = (x + 0.5 - kIconSize / 2.0) / (kIconSize / 2.0);
+            const double dy = (y + 0.5 - kIconSize / 2.0) / (kIconSize / 2.0);
             const double glow = std::exp(-(dx * dx + dy * dy) * 1.6);
             const double clouds = fractalNoise(x / 40.0, y / 40.0, 64, 4, 808);
             canvas.at(x, y) = mix(Rgb{0.01, 0.01, 0.04}, Rgb{0.12, 0.05, 0.25}, clamp01(glow * (0.8 + 0.5 * clouds)));
         }
     Random rng(0x1060);
     for (int i = 0; i < 24; ++i) {
-        const int x = 12 + static_cast<int>(rng.uniform() * (s - 24));
-        const int y = 12 + static_cast<int>(rng.uniform() * (s - 24));
+        const int x = 12 + int(rng.uniform() * (kIconSize - 24));
+        const int y = 12 + int(rng.uniform() * (kIconSize - 24));
         const double b = rng.range(0.25, 0.9);
         canvas.at(x, y) = canvas.at(x, y) + Rgb{b * 0.8, b * 0.85, b};
     }
-    const Mask letter = renderFitted("V", Face::sansBold, s * 3 / 4, s * 3 / 4, 12);
-    paintMetalText(canvas, letter, (s - letter.width) / 2, (s - letter.height) / 2,
+    const Mask letter = renderFitted("V", Face::SansBold, kIconSize * 3 / 4, kIconSize * 3 / 4, 12);
+    paintMetalText(canvas, letter, (kIconSize - letter.width) / 2, (kIconSize - letter.height) / 2,
                    {{0.8, 0.9, 1.0}, {1.0, 1.0, 1.0}, {0.95, 0.45, 0.15}}, 12.0, Rgb{0.35, 0.2, 0.9});
 
     // Coverage of the rounded square, four by four samples a pixel.
-    constexpr double kRadius = s * 0.18;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(s) * s * 4);
-    for (int y = 0; y < s; ++y)
-        for (int x = 0; x < s; ++x) {
+    constexpr double kRadius = kIconSize * 0.18;
+    std::vector<uint8_t> rgba(size_t(kIconSize) * kIconSize * 4);
+    for (int y = 0; y < kIconSize; ++y)
+        for (int x = 0; x < kIconSize; ++x) {
             int inside = 0;
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx) {
                     const double px = x + (sx + 0.5) / 4.0, py = y + (sy + 0.5) / 4.0;
-                    const double cx = std::clamp(px, kRadius, s - kRadius), cy = std::clamp(py, kRadius, s - kRadius);
+                    const double cx = std::clamp(px, kRadius, kIconSize - kRadius), cy = std::clamp(py, kRadius, kIconSize - kRadius);
                     inside += (px - cx) * (px - cx) + (py - cy) * (py - cy) <= kRadius * kRadius;
                 }
             const Rgb& c = canvas.at(x, y);
-            std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * s + x) * 4];
-            out[0] = static_cast<std::uint8_t>(std::lround(clamp01(c.r) * 255.0));
-            out[1] = static_cast<std::uint8_t>(std::lround(clamp01(c.g) * 255.0));
-            out[2] = static_cast<std::uint8_t>(std::lround(clamp01(c.b) * 255.0));
-            out[3] = static_cast<std::uint8_t>(std::lround(inside * 255.0 / 16.0));
+            uint8_t* out = &rgba[(size_t(y) * kIconSize + x) * 4];
+            out[0] = uint8_t(std::lround(clamp01(c.r) * 255.0));
+            out[1] = uint8_t(std::lround(clamp01(c.g) * 255.0));
+            out[2] = uint8_t(std::lround(clamp01(c.b) * 255.0));
+            out[3] = uint8_t(std::lround(inside * 255.0 / 16.0));
         }
     return rgba;
 }
@@ -354,8 +353,8 @@ IndexedPicture makeDragon()
 {
     // Four Heighway dragons wound from one point, each a quarter turn from the next: together
     // they tile the plane around the centre, each in its own fire colour, over a dark ember sky.
-    constexpr int w = 320;
-    constexpr int h = 450;
+    constexpr int kWidth = 320;
+    constexpr int kHeight = 450;
     constexpr int kOrder = 11;
     constexpr int kSegments = 1 << kOrder;
     std::vector<std::array<double, 2>> unitCurve;
@@ -363,11 +362,11 @@ IndexedPicture makeDragon()
         int dir = 0;
         int x = 0;
         int y = 0;
-        static constexpr int step[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        static constexpr int kStep[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
         unitCurve.push_back({0.0, 0.0});
         for (int i = 1; i <= kSegments; ++i) {
-            x += step[dir][0];
-            y += step[dir][1];
+            x += kStep[dir][0];
+            y += kStep[dir][1];
             unitCurve.push_back({double(x), double(y)});
             const bool turnRight = (((i & -i) << 1) & i) != 0;
             dir = (dir + (turnRight ? 3 : 1)) & 3;
@@ -375,7 +374,7 @@ IndexedPicture makeDragon()
     }
     // Rounded corners: the drawn line runs through the middles of the segments.
     std::vector<std::array<double, 2>> mids;
-    for (std::size_t i = 0; i + 1 < unitCurve.size(); ++i)
+    for (size_t i = 0; i + 1 < unitCurve.size(); ++i)
         mids.push_back({0.5 * (unitCurve[i][0] + unitCurve[i + 1][0]), 0.5 * (unitCurve[i][1] + unitCurve[i + 1][1])});
     double lo = 1e9;
     double hi = -1e9;
@@ -392,10 +391,10 @@ IndexedPicture makeDragon()
     const double centreX = 160.0 - (hi + lo) * 0.5 * scale;
     const double centreY = 178.0 - (hi + lo) * 0.5 * scale;
 
-    RgbCanvas canvas(w, h);
+    RgbCanvas canvas(kWidth, kHeight);
     Random rng(0xD4A60);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
             const double dx = (x - 160.0) / 200.0;
             const double dy = (y - 178.0) / 200.0;
             const double r = std::sqrt(dx * dx + dy * dy);
@@ -405,8 +404,8 @@ IndexedPicture makeDragon()
             canvas.at(x, y) = c;
         }
     for (int i = 0; i < 220; ++i) {
-        const int x = static_cast<int>(rng.uniform() * w);
-        const int y = static_cast<int>(rng.uniform() * h);
+        const int x = int(rng.uniform() * kWidth);
+        const int y = int(rng.uniform() * kHeight);
         const double b = rng.range(0.15, 0.7);
         canvas.at(x, y) = canvas.at(x, y) + Rgb{b, b * 0.85, b * 0.7};
     }
@@ -414,7 +413,7 @@ IndexedPicture makeDragon()
                             {{1.0, 0.35, 0.2}, {0.6, 0.02, 0.05}},
                             {{1.0, 0.6, 0.9}, {0.55, 0.1, 0.6}},
                             {{1.0, 0.7, 0.3}, {0.75, 0.25, 0.02}}};
-    std::vector<double> glowBuffer(static_cast<std::size_t>(w) * h, 0.0);
+    std::vector<double> glowBuffer(size_t(kWidth) * kHeight, 0.0);
     constexpr double kHalfWidth = 0.85;
     for (int q = 0; q < 4; ++q) {
         const double c = std::cos(q * kPi / 2.0);
@@ -422,20 +421,20 @@ IndexedPicture makeDragon()
         auto place = [&](const std::array<double, 2>& p) {
             return std::array<double, 2>{centreX + (p[0] * c - p[1] * s) * scale, centreY + (p[0] * s + p[1] * c) * scale};
         };
-        for (std::size_t i = 0; i + 1 < mids.size(); ++i) {
+        for (size_t i = 0; i + 1 < mids.size(); ++i) {
             const auto a = place(mids[i]);
             const auto b = place(mids[i + 1]);
-            const double along = static_cast<double>(i) / static_cast<double>(mids.size());
+            const double along = double(i) / double(mids.size());
             const Rgb colour = mix(hues[q][0], hues[q][1], std::pow(along, 0.7));
-            const int x0 = static_cast<int>(std::floor(std::min(a[0], b[0]) - 2));
-            const int x1 = static_cast<int>(std::ceil(std::max(a[0], b[0]) + 2));
-            const int y0 = static_cast<int>(std::floor(std::min(a[1], b[1]) - 2));
-            const int y1 = static_cast<int>(std::ceil(std::max(a[1], b[1]) + 2));
+            const int x0 = int(std::floor(std::min(a[0], b[0]) - 2));
+            const int x1 = int(std::ceil(std::max(a[0], b[0]) + 2));
+            const int y0 = int(std::floor(std::min(a[1], b[1]) - 2));
+            const int y1 = int(std::ceil(std::max(a[1], b[1]) + 2));
             const double ex = b[0] - a[0];
             const double ey = b[1] - a[1];
             const double len2 = ex * ex + ey * ey;
-            for (int y = std::max(0, y0); y <= std::min(h - 1, y1); ++y)
-                for (int x = std::max(0, x0); x <= std::min(w - 1, x1); ++x) {
+            for (int y = std::max(0, y0); y <= std::min(kHeight - 1, y1); ++y)
+                for (int x = std::max(0, x0); x <= std::min(kWidth - 1, x1); ++x) {
                     const double px = x + 0.5 - a[0];
                     const double py = y + 0.5 - a[1];
                     const double t = std::clamp((px * ex + py * ey) / len2, 0.0, 1.0);
@@ -447,16 +446,16 @@ IndexedPicture makeDragon()
                     Rgb& dst = canvas.at(x, y);
                     const double shade = 1.0 - 0.35 * clamp01(d / kHalfWidth);
                     dst = mix(dst, colour * shade, cover);
-                    double& g = glowBuffer[static_cast<std::size_t>(y) * w + x];
+                    double& g = glowBuffer[size_t(y) * kWidth + x];
                     g = std::max(g, cover);
                 }
         }
     }
-    Mask glow(w, h);
-    for (std::size_t i = 0; i < glowBuffer.size(); ++i) glow.alpha[i] = static_cast<float>(glowBuffer[i]);
+    Mask glow(kWidth, kHeight);
+    for (size_t i = 0; i < glowBuffer.size(); ++i) glow.alpha[i] = float(glowBuffer[i]);
     glow = blur(glow, 4, 2);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) canvas.at(x, y) = canvas.at(x, y) + Rgb{0.5, 0.18, 0.04} * (glow.at(x, y) * 0.6);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) canvas.at(x, y) = canvas.at(x, y) + Rgb{0.5, 0.18, 0.04} * (glow.at(x, y) * 0.6);
     return reduceToPalette(canvas, true);
 }
 

@@ -31,7 +31,7 @@ Rgb hsv(double h, double s, double v)
 {
     h -= std::floor(h);
     const double k = h * 6.0;
-    const int sector = static_cast<int>(k) % 6;
+    const int sector = int(k) % 6;
     const double f = k - std::floor(k);
     const double p = v * (1.0 - s);
     const double q = v * (1.0 - s * f);
@@ -55,9 +55,9 @@ IndexedPicture makeWormholeTexture()
     RgbCanvas canvas(256, 256);
     const CellPattern plates(8, 8, 32.0, 0.75, 0x51AB);
     Random rng(0x7011);
-    std::vector<double> plateShade(static_cast<std::size_t>(plates.cellCount()));
+    std::vector<double> plateShade(size_t(plates.cellCount()));
     std::vector<double> plateHue(plateShade.size());
-    for (std::size_t i = 0; i < plateShade.size(); ++i) {
+    for (size_t i = 0; i < plateShade.size(); ++i) {
         plateShade[i] = rng.range(0.55, 1.0);
         plateHue[i] = rng.range(0.0, 1.0);
     }
@@ -138,7 +138,7 @@ IndexedPicture makeChromeMap()
                 const double t = 1.0 / std::max(ry, 0.02);
                 const double gx = rx * t;
                 const double gz = rz * t;
-                const double check = (static_cast<int>(std::floor(gx * 1.2)) + static_cast<int>(std::floor(gz * 1.2))) & 1;
+                const double check = (int(std::floor(gx * 1.2)) + int(std::floor(gz * 1.2))) & 1;
                 const double fog = clamp01(1.0 - std::exp(-t * 0.12));
                 const Rgb ground = check ? Rgb{0.5, 0.28, 0.12} : Rgb{0.12, 0.06, 0.04};
                 c = mix(ground, Rgb{0.8, 0.62, 0.5}, fog);
@@ -172,8 +172,8 @@ IndexedPicture makeFlareMap()
             i += 0.3 * std::exp(-(r - 0.62) * (r - 0.62) / 0.0015) + 0.35 * std::exp(-(r - 0.88) * (r - 0.88) / 0.004);
             i += 0.08 * fractalNoise(angle * 8.0 / kPi, r * 6.0, 16, 3, 91);
             i *= 1.0 - smoothstep(0.97, 1.02, r);
-            const int level = static_cast<int>(std::lround(clamp01(i) * 255.0));
-            out.indices[static_cast<std::size_t>(v) * 256 + u] = static_cast<std::uint8_t>(level);
+            const int level = int(std::lround(clamp01(i) * 255.0));
+            out.indices[size_t(v) * 256 + u] = uint8_t(level);
         }
     out.palette = rampPalette({{0.0, {0.0, 0.0, 0.0}},
                                {0.15, {0.12, 0.02, 0.25}},
@@ -192,8 +192,8 @@ IndexedPicture makeFractalMap()
     out.width = 256;
     out.height = 256;
     out.indices.resize(65536);
-    constexpr double cr = -0.8;
-    constexpr double ci = 0.156;
+    constexpr double kCr = -0.8;
+    constexpr double kCi = 0.156;
     constexpr int kMax = 400;
     // Escape counts, smoothed and averaged over 2x2 samples, then spread over the colour cycle
     // on a log scale so the bands stay wide near the set.
@@ -204,8 +204,8 @@ IndexedPicture makeFractalMap()
             const double zi2 = zi * zi;
             m = zr2 + zi2;
             if (m > 256.0) return n + 1.0 - std::log2(std::log2(m) * 0.5);
-            zi = 2.0 * zr * zi + ci;
-            zr = zr2 - zi2 + cr;
+            zi = 2.0 * zr * zi + kCi;
+            zr = zr2 - zi2 + kCr;
         }
         return -1.0;
     };
@@ -222,12 +222,12 @@ IndexedPicture makeFractalMap()
                     sum += std::log(1.0 + std::max(0.0, e));
                 }
             }
-            std::uint8_t index = 0;
+            uint8_t index = 0;
             if (inside < 3) {
                 const double t = sum / (4 - inside) * 70.0;
-                index = static_cast<std::uint8_t>(1 + static_cast<int>(std::fmod(t, 255.0)));
+                index = uint8_t(1 + int(std::fmod(t, 255.0)));
             }
-            out.indices[static_cast<std::size_t>(v) * 256 + u] = index;
+            out.indices[size_t(v) * 256 + u] = index;
         }
     out.palette[0] = {0, 0, 0};
     for (int i = 1; i < 256; ++i) {
@@ -235,9 +235,9 @@ IndexedPicture makeFractalMap()
         const Rgb c = Rgb{0.5 + 0.5 * std::cos(2.0 * kPi * (t + 0.0)), 0.5 + 0.5 * std::cos(2.0 * kPi * (t + 0.33)),
                           0.5 + 0.5 * std::cos(2.0 * kPi * (t + 0.67))};
         const Rgb deep = mix(Rgb{0.02, 0.0, 0.12}, c, 0.25 + 0.75 * std::pow(std::sin(kPi * t * 3.0) * 0.5 + 0.5, 0.8));
-        out.palette[i] = {static_cast<std::uint8_t>(std::lround(clamp01(deep.r) * 63.0)),
-                          static_cast<std::uint8_t>(std::lround(clamp01(deep.g) * 63.0)),
-                          static_cast<std::uint8_t>(std::lround(clamp01(deep.b) * 63.0))};
+        out.palette[i] = {uint8_t(std::lround(clamp01(deep.r) * 63.0)),
+                          uint8_t(std::lround(clamp01(deep.g) * 63.0)),
+                          uint8_t(std::lround(clamp01(deep.b) * 63.0))};
     }
     return out;
 }

@@ -94,7 +94,7 @@ struct SectionPlan {
 
 const std::vector<SectionPlan>& plan()
 {
-    static const std::vector<SectionPlan> sections{
+    static const std::vector<SectionPlan> kSections{
         {"intro", Kind::Intro, 2, kMainChords, {nullptr, nullptr}, 0},
         {"build", Kind::Build, 2, kMainChords, {nullptr, nullptr}, 0},
         {"main 1", Kind::Main, 4, kMainChords, {&kStatement, &kAnswer, &kStatement, &kAnswerToBreak}, 44},
@@ -102,7 +102,7 @@ const std::vector<SectionPlan>& plan()
         {"main 2", Kind::Main, 4, kMainChords, {&kHighStatement, &kHighAnswer, &kHighStatement, &kHighAnswerToEnd}, 46},
         {"outro", Kind::Outro, 1, kOutroChords, {nullptr}, 0},
     };
-    return sections;
+    return kSections;
 }
 constexpr int kRestartSection = 1;  // the loop comes back at the build: the outro's E leads into it
 
@@ -198,7 +198,7 @@ private:
 
     void roll(int at)
     {
-        for (int r = 0; r < kRowsPerBar; ++r) g_.play(at + r, kSnareChannel, note(C, 4), kSnare, 14 + r * 3);
+        for (int r = 0; r < kRowsPerBar; ++r) g_.play(at + r, kSnareChannel, note(C, 4), Snare, 14 + r * 3);
     }
 
     void drums(Kind kind, int p, int bar, bool lastPattern, int at, std::vector<SyncMark>& marks)
@@ -207,19 +207,19 @@ private:
         const bool kick = main || kind == Kind::Build || (kind == Kind::Break && p == 1 && bar >= 2) ||
                           (kind == Kind::Outro && bar < 2);
         if (kick) {
-            for (int r = 0; r < kRowsPerBar; r += 4) g_.play(at + r, kKickChannel, note(C, 4), kKick, 64);
-            if (main && bar == 3) g_.play(at + 14, kKickChannel, note(C, 4), kKick, 40);
+            for (int r = 0; r < kRowsPerBar; r += 4) g_.play(at + r, kKickChannel, note(C, 4), Kick, 64);
+            if (main && bar == 3) g_.play(at + 14, kKickChannel, note(C, 4), Kick, 40);
         }
 
         // The backbeat; in the main sections every one of these is a border flash.
         const bool backbeat = main || (kind == Kind::Build && p == 1 && bar < 3);
         if (backbeat)
             for (int r : {4, 12}) {
-                g_.play(at + r, kSnareChannel, note(C, 4), kSnare, 60);
+                g_.play(at + r, kSnareChannel, note(C, 4), Snare, 60);
                 if (main) addSync(at + r, kFlashParam, marks);
             }
         if (main && lastPattern && bar == 3)
-            for (int r : {13, 14, 15}) g_.play(at + r, kSnareChannel, note(C, 4), kSnare, 14 + (r - 12) * 8);
+            for (int r : {13, 14, 15}) g_.play(at + r, kSnareChannel, note(C, 4), Snare, 14 + (r - 12) * 8);
         if ((kind == Kind::Build || kind == Kind::Break) && p == 1 && bar == 3) roll(at);
 
         // Hats: sixteenths with accents on the beat, open hats on the off-beats.
@@ -230,21 +230,21 @@ private:
         for (int r = 0; r < kRowsPerBar; ++r) {
             const bool offBeat = r % 4 == 2;
             if (openHats && offBeat) {
-                g_.play(at + r, kOpenHatChannel, note(C, 4), kOpenHat, main ? 52 : 40);
+                g_.play(at + r, kOpenHatChannel, note(C, 4), OpenHat, main ? 52 : 40);
                 continue;
             }
             const int accent = r % 4 == 0 ? 56 : offBeat ? 44 : 30;
-            if (sixteenths) g_.play(at + r, kHatChannel, note(C, 4), kClosedHat, kind == Kind::Break ? accent - 10 : accent);
-            else if (eighths && offBeat) g_.play(at + r, kHatChannel, note(C, 4), kClosedHat, kind == Kind::Intro ? 30 : 44);
+            if (sixteenths) g_.play(at + r, kHatChannel, note(C, 4), ClosedHat, kind == Kind::Break ? accent - 10 : accent);
+            else if (eighths && offBeat) g_.play(at + r, kHatChannel, note(C, 4), ClosedHat, kind == Kind::Intro ? 30 : 44);
         }
         const bool crash = bar == 0 && p == 0 && (main || kind == Kind::Break || kind == Kind::Outro);
-        if (crash) g_.play(at, kOpenHatChannel, note(C, 4), kCrash, 52);
+        if (crash) g_.play(at, kOpenHatChannel, note(C, 4), Crash, 52);
     }
 
     void bassLine(Kind kind, int p, int bar, int at, const Chord& chord)
     {
         auto hold = [&](int volume) {
-            g_.play(at, kBassChannel, chord.root, kBass, volume);
+            g_.play(at, kBassChannel, chord.root, Bass, volume);
             g_.keyOff(at + 14, kBassChannel);
         };
         auto groove = [&](int volume) {
@@ -252,7 +252,7 @@ private:
             static constexpr std::array<std::pair<int, int>, 7> kSteps{
                 {{0, 0}, {3, 0}, {6, 12}, {8, 0}, {10, 12}, {11, 0}, {14, 7}}};
             for (auto [row, interval] : kSteps) {
-                g_.play(at + row, kBassChannel, chord.root + interval, kBass, row % 4 == 0 ? volume : volume - 8);
+                g_.play(at + row, kBassChannel, chord.root + interval, Bass, row % 4 == 0 ? volume : volume - 8);
                 g_.keyOff(at + row + 2, kBassChannel);
             }
         };
@@ -263,7 +263,7 @@ private:
         case Kind::Build:
             if (p == 0)
                 for (int r = 2; r < kRowsPerBar; r += 4) {
-                    g_.play(at + r, kBassChannel, chord.root, kBass, 52);
+                    g_.play(at + r, kBassChannel, chord.root, Bass, 52);
                     g_.keyOff(at + r + 2, kBassChannel);
                 }
             else
@@ -293,18 +293,18 @@ private:
             const int ch = kPadChannel + int(v);
             // Held tones carry over the bar line; only moving voices start again.
             if (sectionStart || padNotes_[v] != chord.pad[v]) {
-                g_.play(at, ch, chord.pad[v], kPad, volume);
+                g_.play(at, ch, chord.pad[v], Pad, volume);
                 g_.pan(at, ch, kPans[v]);
                 padNotes_[v] = chord.pad[v];
             } else {
-                g_.volume(at, ch, kPad, volume);
+                g_.volume(at, ch, Pad, volume);
             }
             // Under a four-to-the-floor kick the pad ducks and swells back on every beat.
             if (kind == Kind::Main || (kind == Kind::Build && p == 1))
                 for (int beat = 0; beat < kRowsPerBar; beat += 4) {
-                    if (beat > 0) g_.volume(at + beat, ch, kPad, volume * 5 / 8);
-                    g_.volume(at + beat + 1, ch, kPad, volume * 13 / 16);
-                    g_.volume(at + beat + 2, ch, kPad, volume);
+                    if (beat > 0) g_.volume(at + beat, ch, Pad, volume * 5 / 8);
+                    g_.volume(at + beat + 1, ch, Pad, volume * 13 / 16);
+                    g_.volume(at + beat + 2, ch, Pad, volume);
                 }
         }
     }
@@ -330,7 +330,7 @@ private:
             break;
         }
         for (int r = 0; r < kRowsPerBar; r += step)
-            g_.play(at + r, kPluckChannel, chord.arp[size_t(kOrder[size_t(r)])], kPluck, r % 4 == 0 ? volume + 6 : volume);
+            g_.play(at + r, kPluckChannel, chord.arp[size_t(kOrder[size_t(r)])], Pluck, r % 4 == 0 ? volume + 6 : volume);
     }
 
     // The lead, and its echo a dotted eighth later on the other side at a third of the level.
@@ -339,7 +339,7 @@ private:
         for (const Tone& t : phrase) {
             for (auto [ch, delay, level, position] :
                  {std::tuple{kLeadChannel, 0, volume, uint8_t(0x68)}, std::tuple{kEchoChannel, 3, volume / 3, uint8_t(0xC0)}}) {
-                g_.play(base + t.row + delay, ch, t.note, kLead, level);
+                g_.play(base + t.row + delay, ch, t.note, Lead, level);
                 g_.pan(base + t.row + delay, ch, position);
                 g_.keyOff(base + t.row + delay + t.length, ch);
             }

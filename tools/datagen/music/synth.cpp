@@ -187,9 +187,9 @@ struct Voice {
 std::vector<double> periodicLoop(int loop, const std::vector<Voice>& voices, int harmonics,
                                  const std::function<double(int)>& partial)
 {
-    std::vector<double> table(static_cast<size_t>(loop));
+    std::vector<double> table(size_t(loop), 0.0);
     for (int i = 0; i < loop; ++i) table[size_t(i)] = std::sin(kTwoPi * double(i) / double(loop));
-    std::vector<double> x(static_cast<size_t>(loop), 0.0);
+    std::vector<double> x(size_t(loop), 0.0);
     for (const Voice& v : voices)
         for (int k = 1; k <= harmonics; ++k) {
             const double a = v.weight * partial(k);

@@ -9,17 +9,17 @@ namespace datagen::music {
 
 // Instrument numbers as the patterns use them (XM counts instruments from 1).
 enum InstrumentNumber : uint8_t {
-    kKick = 1,
-    kSnare,
-    kClosedHat,
-    kOpenHat,
-    kCrash,
-    kBass,
-    kPad,
-    kLead,
-    kPluck,
-    kInstrumentCount = kPluck
+    Kick = 1,
+    Snare,
+    ClosedHat,
+    OpenHat,
+    Crash,
+    Bass,
+    Pad,
+    Lead,
+    Pluck,
 };
+inline constexpr int kInstrumentCount = Pluck;
 
 // Every instrument, in the order of the numbers above.
 std::vector<xm::Instrument> makeInstruments();

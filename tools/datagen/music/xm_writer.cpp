@@ -240,7 +240,7 @@ void writeInstrument(ByteWriter& out, const Instrument& ins)
         out.u32(s.loop == LoopType::None ? 0 : s.loopLength * width);
         out.u8(s.volume);
         out.u8(uint8_t(s.finetune));
-        out.u8(uint8_t(uint8_t(s.loop) | (s.eightBit ? 0 : 0x10)));
+        out.u8(uint8_t(static_cast<uint8_t>(s.loop) | (s.eightBit ? 0 : 0x10)));
         out.u8(s.panning);
         out.u8(uint8_t(s.relativeNote));
         out.u8(0);  // reserved

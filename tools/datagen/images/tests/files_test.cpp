@@ -19,7 +19,7 @@ using showview::readPalette;
 
 struct SizeCase {
     const char* file;
-    std::size_t bytes;
+    size_t bytes;
 };
 
 TEST(PictureFiles, HaveTheExactSizesTheScenesRead)
@@ -180,7 +180,7 @@ TEST(EnvironmentMaps, HoldTheirPictureInsideTheDisc)
                     ++counts[t[v * 256 + u]];
                     ++inDisc;
                 }
-        const int used = static_cast<int>(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }));
+        const int used = int(std::count_if(counts.begin(), counts.end(), [](int c) { return c > 0; }));
         EXPECT_GE(used, 48);
         EXPECT_LT(*std::max_element(counts.begin(), counts.end()), inDisc / 2);
     }
@@ -204,7 +204,7 @@ TEST(TitlePicture, UsesRichColourAfterTheDropTo565)
     const auto p = readBytes(dataDir() / "intropic.raw");
     ASSERT_EQ(p.size(), 921600u);
     std::set<int> colours;
-    for (std::size_t i = 0; i < p.size(); i += 3) colours.insert(((p[i] >> 3) << 11) | ((p[i + 1] >> 2) << 5) | (p[i + 2] >> 3));
+    for (size_t i = 0; i < p.size(); i += 3) colours.insert(((p[i] >> 3) << 11) | ((p[i + 1] >> 2) << 5) | (p[i + 2] >> 3));
     EXPECT_GT(colours.size(), 4000u);
 }
 

@@ -57,7 +57,7 @@ TEST(MeshFiles, ReadAsTheShowReadsThem)
         EXPECT_LE(obj.faces.size(), 3000u);
         for (const auto& f : obj.faces) {
             ASSERT_EQ(f.corners, 3);
-            const int n = static_cast<int>(obj.vertices.size());
+            const int n = int(obj.vertices.size());
             ASSERT_TRUE(f.v0 >= 0 && f.v0 < n && f.v1 >= 0 && f.v1 < n && f.v2 >= 0 && f.v2 < n);
             ASSERT_TRUE(f.v0 != f.v1 && f.v1 != f.v2 && f.v0 != f.v2);
         }
@@ -126,7 +126,7 @@ TEST(MeshFiles, FacesTowardTheViewerHavePositiveNormalZUnderBothTransforms)
                     EXPECT_EQ(showview::sceneNormalZ(placed, f) > 0.0f, facing > 0.0);
                 }
             }
-            EXPECT_GT(checked, static_cast<int>(obj.faces.size()) / 3);
+            EXPECT_GT(checked, int(obj.faces.size()) / 3);
         }
     }
 }
@@ -143,7 +143,7 @@ std::string run(const std::string& command)
 
 long countAfter(const std::string& text, const std::string& label)
 {
-    const std::size_t at = text.find(label);
+    const size_t at = text.find(label);
     if (at == std::string::npos) return -1;
     return std::strtol(text.c_str() + at + label.size(), nullptr, 10);
 }
@@ -156,8 +156,8 @@ TEST(MeshFiles, LoadInAssimpWithTheSameCounts)
         const ObjectFile obj = load(name);
         const std::string info = run("assimp info '" + (showview::dataDir() / name).string() + "' 2>&1");
         EXPECT_EQ(countAfter(info, "Meshes:"), 1) << info;
-        EXPECT_EQ(countAfter(info, "Vertices:"), static_cast<long>(obj.vertices.size()));
-        EXPECT_EQ(countAfter(info, "Faces:"), static_cast<long>(obj.faces.size()));
+        EXPECT_EQ(countAfter(info, "Vertices:"), long(obj.vertices.size()));
+        EXPECT_EQ(countAfter(info, "Faces:"), long(obj.faces.size()));
         EXPECT_NE(info.find("triangles"), std::string::npos);
     }
 }
@@ -187,7 +187,7 @@ TEST(Blob, ProjectsInsideTheScreenAndKeepsItsDepthSpreadInEveryOrientation)
                     showview::rotateAndProject(turned, i * two, j * two * 0.5f, k * two, viewDistance);
                     const auto screen = showview::rotateAndProject(turned, 0.0f, 0.0f, 0.0f, viewDistance);
                     float lo = 1e9f, hi = -1e9f;
-                    for (std::size_t v = 0; v < turned.size(); ++v) {
+                    for (size_t v = 0; v < turned.size(); ++v) {
                         worstLeft = std::min(worstLeft, screen[v].screenX >> 8);
                         worstRight = std::max(worstRight, screen[v].screenX >> 8);
                         worstTop = std::min(worstTop, screen[v].screenY);

@@ -25,7 +25,7 @@ TEST(FlightPaths, ReadAsTheShowReadsThem)
         EXPECT_EQ(path.problem, "");
         EXPECT_GE(path.pointCount, 5);
         EXPECT_LE(path.pointCount, 200);
-        for (const auto& channel : path.channels) EXPECT_EQ(channel.size(), static_cast<std::size_t>(path.pointCount));
+        for (const auto& channel : path.channels) EXPECT_EQ(channel.size(), size_t(path.pointCount));
     }
 }
 
@@ -40,8 +40,8 @@ struct FlightStats {
 
 bool outside(const showview::Projected& s)
 {
-    const float x = static_cast<float>(s.screenX >> 8);
-    const float y = static_cast<float>(s.screenY);
+    const float x = float(s.screenX >> 8);
+    const float y = float(s.screenY);
     return x < 2.0f || x > 318.0f || y < 2.0f || y > 198.0f;
 }
 
@@ -50,7 +50,7 @@ FlightStats fly(const showview::PathFile& path, const showview::ObjectFile& obj)
     FlightStats stats;
     std::array<float, 3> lastAngles{};
     std::array<float, 3> lastTurn{};
-    for (float t = 1.0f; t < static_cast<float>(path.pointCount - 3); t = static_cast<float>(t + 0.02)) {
+    for (float t = 1.0f; t < float(path.pointCount - 3); t = float(t + 0.02)) {
         std::array<float, 6> v{};
         for (int c = 0; c < 6; ++c) v[c] = showview::evalCatmullRom(path.channels[c], t);
         const auto placed = showview::placeAndProject(obj.vertices, v[3], v[4], v[5], v[0], v[1], v[2]);

@@ -9,10 +9,10 @@ namespace showview {
 
 std::filesystem::path dataDir() { return VEXALINE_TEST_DATA_DIR; }
 
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& file)
+std::vector<uint8_t> readBytes(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string readText(const std::filesystem::path& file)
@@ -31,7 +31,7 @@ PaletteRead readPalette(const std::filesystem::path& file)
     std::vector<int> values;
     while (in >> token) {
         for (char ch : token)
-            if (!std::isdigit(static_cast<unsigned char>(ch))) {
+            if (!std::isdigit(uint8_t(ch))) {
                 out.problem = "not a decimal number: " + token;
                 return out;
             }
@@ -61,14 +61,14 @@ public:
 
     std::string line()
     {
-        const std::size_t end = text_.find('\n', pos_);
+        const size_t end = text_.find('\n', pos_);
         std::string l = text_.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_);
         pos_ = end == std::string::npos ? text_.size() : end + 1;
         return l;
     }
     void skipSpace()
     {
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+        while (pos_ < text_.size() && std::isspace(uint8_t(text_[pos_]))) ++pos_;
     }
     int integer()
     {
@@ -77,8 +77,8 @@ public:
         char* end = nullptr;
         const long v = std::strtol(start, &end, 10);
         if (end == start) failed_ = true;
-        pos_ += static_cast<std::size_t>(end - start);
-        return static_cast<int>(v);
+        pos_ += size_t(end - start);
+        return int(v);
     }
     float real()
     {
@@ -87,7 +87,7 @@ public:
         char* end = nullptr;
         const float v = std::strtof(start, &end);
         if (end == start) failed_ = true;
-        pos_ += static_cast<std::size_t>(end - start);
+        pos_ += size_t(end - start);
         return v;
     }
     char separator()
@@ -104,8 +104,8 @@ public:
     {
         while (pos_ < text_.size() && text_[pos_] != wanted) ++pos_;
         if (pos_ >= text_.size()) return false;
-        const std::size_t start = text_.rfind('\n', pos_);
-        const std::size_t end = text_.find('\n', pos_);
+        const size_t start = text_.rfind('\n', pos_);
+        const size_t end = text_.find('\n', pos_);
         lineOut = text_.substr(start == std::string::npos ? 0 : start + 1,
                                (end == std::string::npos ? text_.size() : end) - (start == std::string::npos ? 0 : start + 1));
         ++pos_;
@@ -114,7 +114,7 @@ public:
 
 private:
     std::string text_;
-    std::size_t pos_ = 0;
+    size_t pos_ = 0;
     bool failed_ = false;
 };
 
@@ -203,28 +203,28 @@ PathFile readPath(const std::filesystem::path& file)
 
 Matrix rotation(float a, float b, float c)
 {
-    const float sa = static_cast<float>(std::sin(double(a)));
-    const float ca = static_cast<float>(std::cos(double(a)));
-    const float sb = static_cast<float>(std::sin(double(b)));
-    const float cb = static_cast<float>(std::cos(double(b)));
-    const float sc = static_cast<float>(std::sin(double(c)));
-    const float cc = static_cast<float>(std::cos(double(c)));
+    const float sa = float(std::sin(double(a)));
+    const float ca = float(std::cos(double(a)));
+    const float sb = float(std::sin(double(b)));
+    const float cb = float(std::cos(double(b)));
+    const float sc = float(std::sin(double(c)));
+    const float cc = float(std::cos(double(c)));
     const double dsa = sa, dca = ca, dsb = sb, dcb = cb, dsc = sc, dcc = cc;
-    return Matrix{{static_cast<float>(dsa * dsb * dsc + dca * dcc), static_cast<float>(dsa * dcb),
-                   static_cast<float>(dca * dsc - dsa * dsb * dcc), static_cast<float>(dca * dsb * dsc - dsa * dcc),
-                   static_cast<float>(dca * dcb), static_cast<float>(-dca * dsb * dcc - dsa * dsc),
-                   static_cast<float>(-dcb * dsc), static_cast<float>(dsb), static_cast<float>(dcb * dcc)}};
+    return Matrix{{float(dsa * dsb * dsc + dca * dcc), float(dsa * dcb),
+                   float(dca * dsc - dsa * dsb * dcc), float(dca * dsb * dsc - dsa * dcc),
+                   float(dca * dcb), float(-dca * dsb * dcc - dsa * dsc),
+                   float(-dcb * dsc), float(dsb), float(dcb * dcc)}};
 }
 
 std::array<float, 3> apply(const Matrix& m, float x, float y, float z)
 {
     const auto& k = m.m;
-    return {static_cast<float>(double(k[0]) * x + double(k[1]) * y + double(k[2]) * z),
-            static_cast<float>(double(k[3]) * x + double(k[4]) * y + double(k[5]) * z),
-            static_cast<float>(double(k[6]) * x + double(k[7]) * y + double(k[8]) * z)};
+    return {float(double(k[0]) * x + double(k[1]) * y + double(k[2]) * z),
+            float(double(k[3]) * x + double(k[4]) * y + double(k[5]) * z),
+            float(double(k[6]) * x + double(k[7]) * y + double(k[8]) * z)};
 }
 
-int nearest(double v) { return static_cast<int>(std::nearbyint(v)); }
+int nearest(double v) { return int(std::nearbyint(v)); }
 
 std::vector<Projected> rotateAndProject(std::vector<ObjVertex>& vertices, float a, float b, float c, float viewDistance)
 {
@@ -232,7 +232,7 @@ std::vector<Projected> rotateAndProject(std::vector<ObjVertex>& vertices, float 
     std::vector<Projected> out;
     out.reserve(vertices.size());
     for (auto& v : vertices) {
-        const float w = static_cast<float>(double(v.z) + viewDistance);
+        const float w = float(double(v.z) + viewDistance);
         const double inv = 1.0 / w;
         out.push_back({(nearest(v.x * inv * 600.0) + 160) * 256, nearest(v.y * inv * 600.0 * 0.8) + 100});
         const auto p = apply(m, v.x, v.y, v.z);
@@ -247,7 +247,7 @@ float effectNormalZ(const std::vector<ObjVertex>& vs, const ObjFace& f)
     const ObjVertex& p0 = vs[f.v0];
     const ObjVertex& p1 = vs[f.v1];
     const ObjVertex& p2 = vs[f.v2];
-    return static_cast<float>((double(p2.y) - p1.y) * (double(p0.x) - p1.x) - (double(p0.y) - p1.y) * (double(p2.x) - p1.x));
+    return float((double(p2.y) - p1.y) * (double(p0.x) - p1.x) - (double(p0.y) - p1.y) * (double(p2.x) - p1.x));
 }
 
 Placed placeAndProject(const std::vector<ObjVertex>& source, float a, float b, float c, float tx, float ty, float tz)
@@ -259,7 +259,7 @@ Placed placeAndProject(const std::vector<ObjVertex>& source, float a, float b, f
         const auto p = apply(m, v.x, v.y, v.z);
         const auto n = apply(m, v.nx, v.ny, v.nz);
         out.work.push_back({p[0], p[1], p[2], n[0], n[1], n[2]});
-        const float w = static_cast<float>(double(tz) + p[2]);
+        const float w = float(double(tz) + p[2]);
         out.nearestW = std::min(out.nearestW, w);
         out.screen.push_back({(nearest((double(tx) + p[0]) / w * 600.0) + 160) * 256,
                               nearest((double(ty) + p[1]) / w * 600.0 * 0.8) + 100});
@@ -272,14 +272,14 @@ float sceneNormalZ(const Placed& placed, const ObjFace& f)
     const auto& s0 = placed.screen[f.v0];
     const auto& s1 = placed.screen[f.v1];
     const auto& s2 = placed.screen[f.v2];
-    return static_cast<float>((double(s2.screenY) - s1.screenY) * (double(s0.screenX) - s1.screenX) -
+    return float((double(s2.screenY) - s1.screenY) * (double(s0.screenX) - s1.screenX) -
                               (double(s0.screenY) - s1.screenY) * (double(s2.screenX) - s1.screenX));
 }
 
 float evalCatmullRom(const std::vector<float>& p, float t)
 {
-    const int i = static_cast<int>(t);
-    const float u = t - static_cast<float>(i);
+    const int i = int(t);
+    const float u = t - float(i);
     const float p0 = p[i], p1 = p[i + 1], p2 = p[i + 2], p3 = p[i + 3];
     const float m1 = (p2 - p0) * 0.5f;
     const float m2 = (p3 - p1) * 0.5f;

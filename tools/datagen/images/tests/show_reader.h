@@ -12,7 +12,7 @@
 namespace showview {
 
 std::filesystem::path dataDir();
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& file);
+std::vector<uint8_t> readBytes(const std::filesystem::path& file);
 std::string readText(const std::filesystem::path& file);
 
 // Reads a text palette strictly: exactly 768 decimal numbers 0..255 and nothing else.

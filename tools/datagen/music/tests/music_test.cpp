@@ -27,8 +27,8 @@ using datagen::music::SyncMark;
 
 const Composition& song()
 {
-    static const Composition c = datagen::music::compose();
-    return c;
+    static const Composition kSong = datagen::music::compose();
+    return kSong;
 }
 
 // The module as the show will read it, written by the generator's own entry point into a
@@ -53,9 +53,9 @@ private:
 
 const std::filesystem::path& moduleFile()
 {
-    static const ModuleFolder folder;
-    static const std::filesystem::path file = folder.file();
-    return file;
+    static const ModuleFolder kFolder;
+    static const std::filesystem::path kFile = kFolder.file();
+    return kFile;
 }
 
 std::vector<uint8_t> readFile(const std::filesystem::path& p)
@@ -94,7 +94,7 @@ public:
             size_t pos = at + length;
             const size_t end = pos + packedSize;
             auto next = [&] { return pos < end ? b_.at(pos++) : throw std::out_of_range("pattern overrun"); };
-            std::vector<std::vector<xm::Cell>> grid(static_cast<size_t>(rows), std::vector<xm::Cell>(static_cast<size_t>(channels)));
+            auto grid = std::vector<std::vector<xm::Cell>>(size_t(rows), std::vector<xm::Cell>(size_t(channels)));
             for (int r = 0; r < rows && packedSize; ++r)
                 for (int ch = 0; ch < channels; ++ch) {
                     xm::Cell& c = grid[size_t(r)][size_t(ch)];
@@ -132,8 +132,8 @@ private:
 
 const std::vector<FileCell>& fileCells()
 {
-    static const std::vector<FileCell> cells = XmReader(readFile(moduleFile())).cellsInPlayingOrder();
-    return cells;
+    static const std::vector<FileCell> kCells = XmReader(readFile(moduleFile())).cellsInPlayingOrder();
+    return kCells;
 }
 
 const datagen::music::Section& sectionOf(int order)
