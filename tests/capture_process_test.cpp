@@ -270,6 +270,12 @@ TEST_F(Capture, TheShowsTextNeverLandsInAnOutput)
     EXPECT_EQ(r.out.find("Using"), std::string::npos);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 101);
     EXPECT_EQ(r.err, kUsingLines + "Loading music\nDOS MEM: 2000:0000\n");
+    // So does a video whose name leads there.
+    fs::create_symlink("/dev/stdout", dir.path / "out.mkv");
+    r = capture(dir.path, "--video out.mkv --size 160x120 --frames-max 100");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Loading music"), std::string::npos);
+    EXPECT_EQ(r.err.rfind(kUsingLines + "Loading music\n", 0), 0u) << r.err;
 
     // A show message without a line end ("...!") is followed by ours on a line of its own.
     fs::remove(dir.path / "data/intropic.raw");

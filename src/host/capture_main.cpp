@@ -104,6 +104,14 @@ bool nameSameFile(const std::string& a, const std::string& b)
     return resolvedName(a) == resolvedName(b);
 }
 
+// An output file that is standard output. /dev/null takes both without mixing them.
+bool reachesStdout(const struct stat& file)
+{
+    struct stat null {};
+    const bool discards = stat("/dev/null", &null) == 0 && S_ISCHR(file.st_mode) && file.st_rdev == null.st_rdev;
+    return sameFile(STDOUT_FILENO, file) && !discards;
+}
+
 int statusForWriteFailure(int number) { return number == EPIPE ? 128 + SIGPIPE : kStatusBadRequest; }
 
 // The show's text and our own lines on the standard streams. Our lines always begin a line
@@ -265,11 +273,8 @@ public:
             }
             trace_ = std::make_unique<host::FrameTrace>(traceFile_.get());
             openTrace = traceFile_.get();
-            // /dev/null takes both without mixing them.
-            struct stat s {}, null {};
-            const bool discards = stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode);
-            traceOnStdout_ = fstat(fileno(traceFile_.get()), &s) == 0 && sameFile(STDOUT_FILENO, s) &&
-                             !(discards && S_ISCHR(s.st_mode) && s.st_rdev == null.st_rdev);
+            struct stat s {};
+            outputOnStdout_ = fstat(fileno(traceFile_.get()), &s) == 0 && reachesStdout(s);
         }
         if (!options_.pngDir.empty()) {
             std::error_code ec;
@@ -283,13 +288,16 @@ public:
             video_ = std::make_unique<host::VideoWriter>();
             if (!video_->open(options_.videoPath, options_.videoWidth, options_.videoHeight, why)) return false;
             videoOpen = true;
+            struct stat s {};
+            outputOnStdout_ = outputOnStdout_ || (stat(options_.videoPath.c_str(), &s) == 0 && reachesStdout(s));
         }
         card.video = video_.get();
         return true;
     }
 
-    // The trace goes where the show's text would: that text goes to standard error instead.
-    bool traceOnStdout() const { return traceOnStdout_; }
+    // The trace or the video goes where the show's text would: that text goes to standard
+    // error instead.
+    bool outputOnStdout() const { return outputOnStdout_; }
     bool recordsVideo() const { return video_ != nullptr; }
 
     void frame(pc::Machine& machine, int64_t frame, pc::Time at, Progress& progress)
@@ -386,7 +394,7 @@ private:
     const host::CaptureOptions& options_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile_{nullptr, std::fclose};
     std::unique_ptr<host::FrameTrace> trace_;
-    bool traceOnStdout_ = false;
+    bool outputOnStdout_ = false;
     std::unique_ptr<host::VideoWriter> video_;
     pc::Picture untraced_;
     std::string scene_;
@@ -422,7 +430,7 @@ public:
     {
         HeadlessHost::console(stream, text);
         progress_.clear();
-        const bool toOut = stream == pc::Stream::Out && !recorder_.traceOnStdout();
+        const bool toOut = stream == pc::Stream::Out && !recorder_.outputOnStdout();
         if (!streams.write(toOut ? stdout : stderr, text))
             recorder_.noteStreamFailure(toOut ? "standard output" : "standard error", errno);
     }
