@@ -26,9 +26,9 @@ Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 Bytes variant(const Bytes& seed, std::mt19937& random)
 {
     auto below = [&](size_t n) { return n == 0 ? size_t(0) : size_t(random() % n); };
-    static const std::string tokens[] = {"2147483647", "-2147483648", "99999999999", "-1", "0", "1e40", "-",
+    static const std::string kTokens[] = {"2147483647", "-2147483648", "99999999999", "-1", "0", "1e40", "-",
                                          "N",          ";;",          "\n",          ".", "4;", "3;0,1,2;;"};
-    static const char characters[] = "0123456789-+.;,eEN \n\t";
+    static const char kCharacters[] = "0123456789-+.;,eEN \n\t";
     Bytes out = seed;
     switch (random() % 5) {
     case 0:  // cut short
@@ -39,11 +39,11 @@ Bytes variant(const Bytes& seed, std::mt19937& random)
         break;
     case 2:  // a few characters that mean something to the readers
         for (int k = 0; k < 4 && !out.empty(); ++k)
-            out[below(out.size())] = uint8_t(characters[below(sizeof characters - 1)]);
+            out[below(out.size())] = uint8_t(kCharacters[below(sizeof kCharacters - 1)]);
         break;
     case 3: {  // an extreme number or a structural token dropped in
-        const std::string& token = tokens[below(std::size(tokens))];
-        out.insert(out.begin() + std::ptrdiff_t(below(out.size() + 1)), token.begin(), token.end());
+        const std::string& token = kTokens[below(std::size(kTokens))];
+        out.insert(out.begin() + ptrdiff_t(below(out.size() + 1)), token.begin(), token.end());
         break;
     }
     default:  // noise
@@ -61,7 +61,7 @@ void expectKnownExit(const testing_support::RunResult& run, const std::set<std::
     EXPECT_TRUE(messages.count(run.out)) << run.out;
 }
 
-const std::string smallMesh =
+const std::string kSmallMesh =
     "xof 0303txt 0032\n\n\n\n\n\n\n\n Mesh {\n"
     "  4;\n  0.0;0.0;1.0;,\n  1.0;0.0;1.0;,\n  0.0;1.0;1.0;,\n 1;1;1;;\n"
     "  2;\n  3;0,1,2;,\n 3;1,3,2;;\n"
@@ -71,7 +71,7 @@ TEST(AssetRobustness, ObjectFilesLoadConsistentlyOrAreRejected)
 {
     AssetsDir dir;
     BoundMachine b{dir.config()};
-    std::vector<std::pair<Bytes, int>> seeds = {{bytesOf(smallMesh), 600}};
+    std::vector<std::pair<Bytes, int>> seeds = {{bytesOf(kSmallMesh), 600}};
     if (const auto data = testing_support::generatedDataDir(); !data.empty())
         seeds.emplace_back(testing_support::readBytes(data / "blob.x"), 30);
     const std::set<std::string> messages = {"Invalid object!\n", "Only 3-point faces are allowed!\n\n"};
@@ -146,7 +146,7 @@ TEST(AssetRobustness, SceneAssetsFromBrokenFilesLoadOrEndTheProgram)
     Bytes texels(65536, 7);
     const std::set<std::string> objectMessages = {"Invalid object!\n", "Only 3-point faces are allowed!\n\n"};
     for (int round = 0; round < 100; ++round) {
-        dir.write("ship.x", round % 2 ? variant(bytesOf(smallMesh), random) : bytesOf(smallMesh));
+        dir.write("ship.x", round % 2 ? variant(bytesOf(kSmallMesh), random) : bytesOf(kSmallMesh));
         dir.write("skin.raw", texels);
         dir.write("skin.pal", variant(bytesOf("63 0 255\n1 2 3\n"), random));
         dir.write("path.spl", round % 2 ? bytesOf("1;0,0,5,0,0,0") : variant(bytesOf("2;0,0,5,0,0,0 1,1,1,1,1,1"), random));

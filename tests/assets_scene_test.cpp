@@ -20,7 +20,7 @@ using testing_support::AssetsDir;
 using testing_support::BoundMachine;
 using testing_support::runReader;
 
-constexpr float untouched = -99;
+constexpr float kUntouched = -99;
 
 void fillPath(float value)
 {
@@ -38,7 +38,7 @@ std::array<float, 6> point(int i)
 
 std::array<float, 6> counting(float from) { return {from, from + 1, from + 2, from + 3, from + 4, from + 5}; }
 
-constexpr std::array<float, 6> none = {untouched, untouched, untouched, untouched, untouched, untouched};
+constexpr std::array<float, 6> kNone = {kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched};
 
 TEST(SplinePath, ReadsSixChannelsPerPointAndToleratesWhatItAlwaysDid)
 {
@@ -53,22 +53,22 @@ TEST(SplinePath, ReadsSixChannelsPerPointAndToleratesWhatItAlwaysDid)
          counting(13)},
         {"any separator, blanks before it, records on one line", "3 |1 ;2 ;3 /4 :5 ,6 7,8,9,10,11,12\t13;14;15;16;17;18", 3,
          counting(1), counting(7), counting(13)},
-        {"no record ends the file early", "3;\n1,2,3,4,5,6\n", 3, counting(1), none, none},
+        {"no record ends the file early", "3;\n1,2,3,4,5,6\n", 3, counting(1), kNone, kNone},
         // faithful: a separator after the sixth value is read as the next record's first value,
         // which fails the stream; the points after the first keep what they held.
         {"a separator after each record", "3;\n1,2,3,4,5,6,\n7,8,9,10,11,12,\n13,14,15,16,17,18,\n", 3, counting(1),
-         none, none},
-        {"a malformed value", "2;\n1,2,x,4,5,6\n7,8,9,10,11,12\n", 2, {1, 2, untouched, untouched, untouched, untouched},
-         none, none},
-        {"no points", "0;", 0, none, none, none},
-        {"a count without a separator", "0", 0, none, none, none},
+         kNone, kNone},
+        {"a malformed value", "2;\n1,2,x,4,5,6\n7,8,9,10,11,12\n", 2, {1, 2, kUntouched, kUntouched, kUntouched, kUntouched},
+         kNone, kNone},
+        {"no points", "0;", 0, kNone, kNone, kNone},
+        {"a count without a separator", "0", 0, kNone, kNone, kNone},
     };
     AssetsDir dir;
     BoundMachine b{dir.config()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dir.write("path.spl", c.text);
-        fillPath(untouched);
+        fillPath(kUntouched);
         int32_t count = -1;
         const auto run = runReader(b, [&] { count = assets::loadSplinePath("data\\path.spl"); });
         ASSERT_FALSE(run.exited) << run.out;
@@ -76,7 +76,7 @@ TEST(SplinePath, ReadsSixChannelsPerPointAndToleratesWhatItAlwaysDid)
         EXPECT_EQ(point(0), c.point0);
         EXPECT_EQ(point(1), c.point1);
         EXPECT_EQ(point(2), c.point2);
-        EXPECT_EQ(point(3), none);
+        EXPECT_EQ(point(3), kNone);
     }
     EXPECT_EQ(b.host.out, "");
 }
@@ -91,7 +91,7 @@ TEST(SplinePath, AShorterPathLeavesTheLongerOnesPointsAndTwoHundredFit)
     }
     dir.write("long.spl", longest);
     dir.write("short.spl", "1;\n-1,-2,-3,-4,-5,-6\n");
-    fillPath(untouched);
+    fillPath(kUntouched);
     int32_t longCount = 0, shortCount = 0;
     runReader(b, [&] {
         longCount = assets::loadSplinePath("data\\long.spl");
@@ -131,7 +131,7 @@ TEST(AssetFailures, SplinePathsThatCannotBeReadExitWithOne)
     EXPECT_EQ(run.out, "Unable to open data\\missing.spl\n");
 }
 
-const char* const smallMesh =
+const char* const kSmallMesh =
     "xof 0303txt 0032\n\n\n\n\n\n\n\n Mesh {\n"
     "  3;\n  0.0;0.0;1.0;,\n  1.0;0.0;1.0;,\n  0.0;1.0;1.0;;\n"
     "  1;\n  3;0,1,2;;\n"
@@ -141,7 +141,7 @@ TEST(SceneAssets, LoadTwoCopiesTheTextureThePathAndPutThePaletteOnTheDac)
 {
     AssetsDir dir;
     BoundMachine b{dir.config()};
-    dir.write("ship.x", smallMesh);
+    dir.write("ship.x", kSmallMesh);
     std::vector<uint8_t> texels(65536);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i % 251);
     dir.write("skin.raw", texels);
@@ -248,10 +248,10 @@ TEST(GeneratedData, EveryMeshLoadsWithUnitNormalsAndTheFourScenesLoadTheirAssets
         EXPECT_LE(splinePath.pointCount, 200);
         // Every point of the path was read: the file holds exactly pointCount records.
         const int32_t last = splinePath.pointCount - 1;
-        fillPath(untouched);
+        fillPath(kUntouched);
         runReader(b, [&] { assets::loadSplinePath(s.spline); });
-        EXPECT_NE(splinePath.angleC[last], untouched);
-        EXPECT_EQ(splinePath.positionX[last + 1], untouched);
+        EXPECT_NE(splinePath.angleC[last], kUntouched);
+        EXPECT_EQ(splinePath.positionX[last + 1], kUntouched);
         EXPECT_GT(splinePath.positionZ[last], 0);
         assets::freeSceneAssets();
     }

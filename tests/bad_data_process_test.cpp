@@ -153,7 +153,7 @@ TEST_P(BadData, EndsWithItsOneLineOrPlaysOn)
 INSTANTIATE_TEST_SUITE_P(EveryFile, BadData, ::testing::ValuesIn(kFiles), [](const auto& info) {
     std::string n = info.param;
     for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        if (!std::isalnum(uint8_t(c))) c = '_';
     return n;
 });
 

@@ -7,7 +7,7 @@
 namespace {
 
 using testing_support::BoundMachine;
-constexpr pc::Time F = pc::kFramePeriod;
+constexpr pc::Time kPeriod = pc::kFramePeriod;
 
 TEST(Retrace, WaitReturnsAtTheStartOfTheNextRetraceEvenFromInsideOne)
 {
@@ -16,10 +16,10 @@ TEST(Retrace, WaitReturnsAtTheStartOfTheNextRetraceEvenFromInsideOne)
         pc::Time returnsAt;
     };
     const Case cases[] = {
-        {0, F},                           // before the first retrace
-        {F + 100, 2 * F},                 // inside a retrace: that one is let pass
-        {F + pc::kRetraceLength, 2 * F},  // just after it
-        {2 * F - 1, 2 * F},
+        {0, kPeriod},                           // before the first retrace
+        {kPeriod + 100, 2 * kPeriod},                 // inside a retrace: that one is let pass
+        {kPeriod + pc::kRetraceLength, 2 * kPeriod},  // just after it
+        {2 * kPeriod - 1, 2 * kPeriod},
     };
     for (const Case& c : cases) {
         BoundMachine b;
@@ -35,9 +35,9 @@ TEST(Retrace, SuccessiveWaitsPassOneRetraceEachAndScanOutEveryFrame)
     std::vector<pc::Time> scans;
     b.host.onFrame = [&](pc::Machine&, int64_t, pc::Time at) { scans.push_back(at); };
     for (int i = 0; i < 60; ++i) display::waitRetrace();
-    EXPECT_EQ(b.machine.now(), 60 * F);
+    EXPECT_EQ(b.machine.now(), 60 * kPeriod);
     ASSERT_EQ(scans.size(), 60u);
-    for (size_t i = 0; i < scans.size(); ++i) EXPECT_EQ(scans[i], pc::Time(i + 1) * F);
+    for (size_t i = 0; i < scans.size(); ++i) EXPECT_EQ(scans[i], pc::Time(i + 1) * kPeriod);
 }
 
 TEST(Timer, RetraceLockedTimerFiresAFixedLeadBeforeEachScanOut)
@@ -47,10 +47,10 @@ TEST(Timer, RetraceLockedTimerFiresAFixedLeadBeforeEachScanOut)
     b.host.onFrame = [&](pc::Machine& m, int64_t, pc::Time) { events.emplace_back('S', m.now()); };
     b.machine.systemTimer().setHandler([&] { events.emplace_back('T', b.machine.now()); });
     b.machine.systemTimer().startRetraceLocked(b.machine.now());
-    b.machine.advanceTo(3 * F);
+    b.machine.advanceTo(3 * kPeriod);
     const std::vector<std::pair<char, pc::Time>> expected = {
-        {'T', F - pc::kTimerLead}, {'S', F}, {'T', 2 * F - pc::kTimerLead}, {'S', 2 * F},
-        {'T', 3 * F - pc::kTimerLead}, {'S', 3 * F}};
+        {'T', kPeriod - pc::kTimerLead}, {'S', kPeriod}, {'T', 2 * kPeriod - pc::kTimerLead}, {'S', 2 * kPeriod},
+        {'T', 3 * kPeriod - pc::kTimerLead}, {'S', 3 * kPeriod}};
     EXPECT_EQ(events, expected);
 }
 
@@ -62,10 +62,10 @@ TEST(Timer, AFiringAtTheInstantOfAScanOutRunsBeforeIt)
     b.host.onFrame = [&](pc::Machine& m, int64_t, pc::Time) { events.emplace_back('S', m.now()); };
     b.machine.systemTimer().setHandler([&] { events.emplace_back('T', b.machine.now()); });
     constexpr int64_t kTicks = 100;
-    b.machine.advanceTo(F - pc::fromPitTicks(kTicks));
+    b.machine.advanceTo(kPeriod - pc::fromPitTicks(kTicks));
     b.machine.systemTimer().startPeriodic(b.machine.now(), kTicks);
-    b.machine.advanceTo(F);
-    const std::vector<std::pair<char, pc::Time>> expected = {{'T', F}, {'S', F}};
+    b.machine.advanceTo(kPeriod);
+    const std::vector<std::pair<char, pc::Time>> expected = {{'T', kPeriod}, {'S', kPeriod}};
     EXPECT_EQ(events, expected);
 }
 
@@ -82,8 +82,8 @@ TEST(Timer, HandlersCannotMoveTheClock)
         inside = b.machine.now();
     });
     b.machine.systemTimer().startRetraceLocked(0);
-    b.machine.advanceTo(F);
-    EXPECT_EQ(inside, F - pc::kTimerLead);
+    b.machine.advanceTo(kPeriod);
+    EXPECT_EQ(inside, kPeriod - pc::kTimerLead);
 }
 
 TEST(Pacing, UnpacedFrameCopiesAreEachShownOnce)
@@ -105,7 +105,7 @@ TEST(Pacing, UnpacedFrameCopiesAreEachShownOnce)
             EXPECT_TRUE(shown.empty());
         } else {
             EXPECT_EQ(shown, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
-            EXPECT_EQ(b.machine.now(), 9 * F);
+            EXPECT_EQ(b.machine.now(), 9 * kPeriod);
         }
     }
 }
@@ -119,7 +119,7 @@ TEST(Pacing, RetracePacedCopiesNeverWait)
         display::waitRetrace();
         display::showScreenBuffer(frame.data());
     }
-    EXPECT_EQ(b.machine.now(), 5 * F);
+    EXPECT_EQ(b.machine.now(), 5 * kPeriod);
 }
 
 TEST(Keyboard, KeyTestCostsAMillisecondInTheMainFlowAndLeavesTheKey)

@@ -13,7 +13,7 @@ namespace assets {
 
 namespace {
 
-constexpr int headerLines = 9;
+constexpr int kHeaderLines = 9;
 
 [[noreturn]] void invalidObject()
 {
@@ -110,10 +110,10 @@ void computeFaceValues(const Vertex3D* vertices, Face3D& face)
     const double ax = a.x, ay = a.y, az = a.z;
     const double bx = b.x, by = b.y, bz = b.z;
     const double cx = c.x, cy = c.y, cz = c.z;
-    face.normalX = static_cast<float>((cy - by) * (az - bz) - (ay - by) * (cz - bz));
-    face.normalY = static_cast<float>((cz - bz) * (ax - bx) - (az - bz) * (cx - bx));
-    face.normalZ = static_cast<float>((cy - by) * (ax - bx) - (ay - by) * (cx - bx));
-    face.depth = static_cast<float>((az + bz + cz) * double(0.33333334f));
+    face.normalX = float((cy - by) * (az - bz) - (ay - by) * (cz - bz));
+    face.normalY = float((cz - bz) * (ax - bx) - (az - bz) * (cx - bx));
+    face.normalZ = float((cy - by) * (ax - bx) - (ay - by) * (cx - bx));
+    face.depth = float((az + bz + cz) * double(0.33333334f));
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ void loadObject(Object3D& object, const char* fileName)
     if (file.tooLarge()) invalidObject();
     std::istream& in = file.stream();
 
-    for (int line = 0; line < headerLines; ++line) skipLine(in);
+    for (int line = 0; line < kHeaderLines; ++line) skipLine(in);
     const int32_t vertexCount = readCount(in);
     std::vector<Vertex3D> vertices = readVertices(in, vertexCount);
     skipLine(in);

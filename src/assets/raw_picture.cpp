@@ -70,9 +70,9 @@ void loadTextPalette(const char* name, display::Palette& palette)
         // not a number) the last triplet read is stored again for every remaining entry.
         [[maybe_unused]] const int scanned = std::fscanf(file.get(), "%d %d %d", &red, &green, &blue);
         // 8-bit intensity to 6-bit DAC value; no range check, the low 8 bits are kept.
-        palette[3 * entry + 0] = static_cast<uint8_t>(red >> 2);
-        palette[3 * entry + 1] = static_cast<uint8_t>(green >> 2);
-        palette[3 * entry + 2] = static_cast<uint8_t>(blue >> 2);
+        palette[3 * entry + 0] = uint8_t(red >> 2);
+        palette[3 * entry + 1] = uint8_t(green >> 2);
+        palette[3 * entry + 2] = uint8_t(blue >> 2);
     }
     if (std::ferror(file.get())) failWith(file, "Error reading palette %s!", name);
 }

@@ -11,7 +11,7 @@ namespace display {
 using Palette = std::array<uint8_t, 768>;
 // Mode 13h's picture: 320x200 palette indices, row-major, pixel (x, y) at byte y * 320 + x.
 inline constexpr int32_t kScreenWidth = 320, kScreenHeight = 200;
-using ScreenBuffer = std::array<uint8_t, std::size_t(kScreenWidth) * kScreenHeight>;
+using ScreenBuffer = std::array<uint8_t, size_t(kScreenWidth) * kScreenHeight>;
 
 // Linear address of the mode 13h video memory.
 extern const uint32_t vgaWindow;
