@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time (FUZZ_SECONDS, default
-# 60), seeded with the generated data files (the renderers' target with a mesh and a path in one). Earlier findings in fuzz/regressions/TARGET/ run
-# first. A crash fails the run and leaves its input in build-fuzz/findings/.
+# 60), seeded with the generated data files (the renderers' target with a mesh and a path in one).
+# Earlier findings in fuzz/regressions/TARGET/ run first. A crash fails the run and leaves its
+# input in build-fuzz/findings/. Arguments go to cmake (scripts/test.sh turns warnings into
+# errors this way).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build-fuzz"
 seconds=${FUZZ_SECONDS:-60}
 CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXALINE_FUZZ=ON \
-  -DVEXALINE_TESTS=OFF -DVEXALINE_BENCH=OFF >/dev/null
+  -DVEXALINE_TESTS=OFF -DVEXALINE_BENCH=OFF "$@" >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target data module_scan_fuzz mesh_fuzz spline_fuzz palette_fuzz render_fuzz
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -7,7 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 jobs=$(nproc)
 
-"$root/scripts/build.sh" "$root/build"
+# Warnings fail the build here, so that none creeps in unseen.
+"$root/scripts/build.sh" "$root/build" -DVEXALINE_WERROR=ON
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 # Installed into a prefix and as a Debian package, it plays the same show from anywhere.
 "$root/scripts/check-install.sh" "$root/build"
@@ -17,8 +18,8 @@ WEB_MEASURE_SECONDS=2 "$root/scripts/test-web.sh"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$root/scripts/build.sh" "$root/build-sanitize" -DVEXALINE_SANITIZE=ON -DVEXALINE_BENCH=OFF
+"$root/scripts/build.sh" "$root/build-sanitize" -DVEXALINE_SANITIZE=ON -DVEXALINE_BENCH=OFF -DVEXALINE_WERROR=ON
 ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs"
 
 # The readers of outside input under libFuzzer, about a minute each.
-"$root/scripts/fuzz.sh"
+"$root/scripts/fuzz.sh" -DVEXALINE_WERROR=ON

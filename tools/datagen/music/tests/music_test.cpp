@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include <unistd.h>
@@ -279,16 +280,39 @@ std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "
 
 void expectNoComplaint(const std::string& output, const char* player)
 {
-    const std::regex complaint("warn|error|unrecognized|unknown|invalid|corrupt|truncat", std::regex::icase);
-    EXPECT_FALSE(std::regex_search(output, complaint)) << player << " said:\n" << output;
+    std::string lower = output;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const char* word : {"warn", "error", "unrecognized", "unknown", "invalid", "corrupt", "truncat"})
+        EXPECT_EQ(lower.find(word), std::string::npos) << player << " said:\n" << output;
 }
 
-// "field ...: value" as the players print it.
+// "field ...: value" as the players print it: the rest of the line after the colon.
 std::string field(const std::string& output, const std::string& name)
 {
-    std::smatch m;
-    if (std::regex_search(output, m, std::regex(name + "[ .]*: *([^\\n]*)"))) return m[1];
+    for (size_t at = output.find(name); at != std::string::npos; at = output.find(name, at + 1)) {
+        size_t i = at + name.size();
+        while (i < output.size() && (output[i] == ' ' || output[i] == '.')) ++i;
+        if (i >= output.size() || output[i] != ':') continue;
+        ++i;
+        while (i < output.size() && output[i] == ' ') ++i;
+        return output.substr(i, output.find('\n', i) - i);
+    }
     return {};
+}
+
+// The number after `name` and at least one blank at the start of a line, as sox prints its
+// statistics ("name   value", no colon); NaN when there is none.
+double lineNumber(const std::string& output, const std::string& name)
+{
+    for (size_t at = output.find(name); at != std::string::npos; at = output.find(name, at + 1)) {
+        const size_t after = at + name.size();
+        if ((at > 0 && output[at - 1] != '\n') || after >= output.size() || output[after] != ' ') continue;
+        const char* start = output.c_str() + after;
+        char* end = nullptr;
+        const double value = std::strtod(start, &end);
+        if (end != start) return value;
+    }
+    return NAN;
 }
 
 // The whole song through libxmp, as the show plays it, once as written and once with the
@@ -356,10 +380,11 @@ TEST(MusicPlayers, XmpAndOpenmptLoadItWithoutComplaintAndAgreeOnItsLength)
     EXPECT_EQ(field(x, "Instruments"), "9") << x;
     EXPECT_EQ(field(x, "Samples"), "9") << x;
     EXPECT_EQ(field(x, "Module length"), std::to_string(song().module.orders.size()) + " patterns") << x;
-    std::smatch d;
+    int minutes = 0, seconds = 0, used = 0;
     const std::string xmpDuration = field(x, "Duration");
-    ASSERT_TRUE(std::regex_match(xmpDuration, d, std::regex("(\\d+)min(\\d+)s"))) << x;
-    EXPECT_NEAR(std::stoi(d[1]) * 60 + std::stoi(d[2]), expected, 1.0);
+    ASSERT_EQ(std::sscanf(xmpDuration.c_str(), "%dmin%ds%n", &minutes, &seconds, &used), 2) << x;
+    ASSERT_EQ(size_t(used), xmpDuration.size()) << x;
+    EXPECT_NEAR(minutes * 60 + seconds, expected, 1.0);
 
     const std::string o = run(openmpt + " --info " + quoted(moduleFile()));
     expectNoComplaint(o, "openmpt123");
@@ -370,8 +395,11 @@ TEST(MusicPlayers, XmpAndOpenmptLoadItWithoutComplaintAndAgreeOnItsLength)
     EXPECT_EQ(field(o, "Instruments"), "9") << o;
     EXPECT_EQ(field(o, "Samples"), "9") << o;
     const std::string mptDuration = field(o, "Duration");
-    ASSERT_TRUE(std::regex_match(mptDuration, d, std::regex("(\\d+):(\\d+\\.\\d+)"))) << o;
-    EXPECT_NEAR(std::stoi(d[1]) * 60 + std::stod(d[2]), expected, 1.0);
+    double mptSeconds = 0;
+    used = 0;
+    ASSERT_EQ(std::sscanf(mptDuration.c_str(), "%d:%lf%n", &minutes, &mptSeconds, &used), 2) << o;
+    ASSERT_EQ(size_t(used), mptDuration.size()) << o;
+    EXPECT_NEAR(minutes * 60 + mptSeconds, expected, 1.0);
 }
 
 TEST(MusicPlayers, RenderingNeverClipsAndNeverFallsSilent)
@@ -385,11 +413,7 @@ TEST(MusicPlayers, RenderingNeverClipsAndNeverFallsSilent)
 
     // RMS Tr is the quietest one-second window: no gap in the music may be that quiet.
     const std::string stats = run(sox + " " + quoted(wav) + " -n remix 1,2 stats -w 1");
-    // sox prints "name   value" with no colon.
-    auto number = [&](const std::string& name) {
-        std::smatch m;
-        return std::regex_search(stats, m, std::regex("(^|\\n)" + name + " +(-?[0-9.]+)")) ? std::stod(m[2]) : NAN;
-    };
+    auto number = [&](const std::string& name) { return lineNumber(stats, name); };
     EXPECT_NEAR(number("Length s"), songSeconds(), 1.0) << stats;
     EXPECT_LT(number("Pk lev dB"), -1.0) << "the mix has no headroom\n" << stats;
     EXPECT_EQ(number("Flat factor"), 0.0) << "flat tops: the mix clips\n" << stats;
