@@ -44,7 +44,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   awk -v a="$start" -v b="$stop" -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" \
       -v threads="$threads" -v rss="$rss" "BEGIN {
     wall = t1 - t0; cpu = (b - a) / hz
-    printf \"vexaline under Xvfb at 1024x768: %.1f %% of one core (%.2f s of processor in %.1f s), %d threads, %.0f MB resident\\n\", 100 * cpu / wall, cpu, wall, threads, rss / 1024
+    printf \"vexaline under Xvfb at 1024x768: %.1f %% of one core (%.2f s of processor in %.1f s), %d threads, %.0f MB resident\n\", 100 * cpu / wall, cpu, wall, threads, rss / 1024
   }"
   grep -v "^DOS MEM" "$work/err" >&2 || true
 ' bench-window "$seconds" "$work"

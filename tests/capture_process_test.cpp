@@ -152,32 +152,6 @@ TEST_F(Capture, PngFramesAreWrittenAtNativeSize)
     EXPECT_FALSE(fs::exists(dir.path / "shots" / "frame-000002.png"));
 }
 
-TEST_F(Capture, TheWindowProgramPlaysUnderAVirtualDisplayAndRefusesWithoutOne)
-{
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run (Debian xvfb) is missing";
-    // The show plays for a few seconds; then the end of the session (as when the window is
-    // closed) ends it cleanly. The X and D-Bus libraries under SDL keep allocations to the end;
-    // a leak check there would report theirs, not ours (the capture program's runs check ours).
-    const Outcome shown = runProgram(dir.path, VEXALINE_WINDOW, "",
-                                "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' "
-                                "timeout -s TERM --preserve-status 5");
-    EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.out.rfind("Using SDL audio output (dummy)\n", 0), 0u) << shown.out;
-    EXPECT_NE(shown.out.find("Loading music\n"), std::string::npos) << shown.out;
-
-    // No sound output at all: the silent device, and the show goes on.
-    const Outcome silent = runProgram(dir.path, VEXALINE_WINDOW, "",
-                                 "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=none xvfb-run -a -s '-screen 0 1024x768x24' "
-                                 "timeout -s TERM --preserve-status 3");
-    EXPECT_EQ(silent.status, 0) << silent.err;
-    EXPECT_EQ(silent.out.rfind("Using Silent device (no sound output)\n", 0), 0u) << silent.out;
-
-    const Outcome refused = runProgram(dir.path, VEXALINE_WINDOW, "", "env -u DISPLAY -u WAYLAND_DISPLAY");
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
-}
-
 TEST_F(Capture, BadOptionsAreRefusedInOneLine)
 {
     for (const char* args : {"--frames 1-x --png p", "--key-at soon", "--bogus", "--png p"}) {

@@ -406,20 +406,4 @@ TEST_F(VideoCapture, TheProgressLineShowsOnlyOnATerminal)
     EXPECT_NE(shown.out.find("x real time"), std::string::npos) << shown.out;
 }
 
-TEST_F(VideoCapture, F12InTheWindowSavesThePictureAsTheNextNumberedPng)
-{
-    if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run (Debian xvfb) or xdotool is missing";
-    testing_support::writeFile(dir.path / "vexaline-0001.png", {1, 2, 3});  // an earlier one is kept
-    const std::string window = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy '" + std::string(VEXALINE_WINDOW) + "'";
-    const Outcome r = runShell(dir.path, "xvfb-run -a -s '-screen 0 800x600x24' sh -c \"" + window +
-                                          " & pid=\\$!; sleep 3; xdotool search --sync --name Vexaline windowfocus --sync "
-                                          "key F12; sleep 1; kill \\$pid; wait \\$pid\"");
-    EXPECT_NE(r.err.find("vexaline: saved vexaline-0002.png ("), std::string::npos) << r.err;
-    EXPECT_EQ(slurp(dir.path / "vexaline-0001.png"), std::string("\x01\x02\x03"));
-    const std::vector<uint8_t> saved = rgbOf("vexaline-0002.png");
-    EXPECT_TRUE(saved.size() == 320u * 200 * 3 || saved.size() == 640u * 400 * 3 || saved.size() == 640u * 480 * 3)
-        << saved.size() << " bytes: not a picture at the display's own size";
-}
-
 }  // namespace

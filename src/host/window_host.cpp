@@ -76,8 +76,6 @@ bool rendersOnTheProcessor(SDL_Renderer* renderer)
 
 }  // namespace
 
-// --- sound ----------------------------------------------------------------------------------
-
 namespace {
 // Sound libraries print their own complaints while probing for a device that is not there;
 // the show says in its own "Using" line what it found, so those go nowhere.
@@ -104,70 +102,122 @@ private:
 };
 }  // namespace
 
+
+// --- SDL owners -----------------------------------------------------------------------------
+
+bool SdlSubsystem::start(Uint32 flags)
+{
+    stop();
+    if (SDL_InitSubSystem(flags) != 0) return false;
+    flags_ = flags;
+    return true;
+}
+
+void SdlSubsystem::stop()
+{
+    if (flags_) SDL_QuitSubSystem(flags_);
+    flags_ = 0;
+}
+
+void SdlAudioDevice::open(const SDL_AudioSpec& want)
+{
+    close();
+    SDL_AudioSpec have{};
+    id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+}
+
+void SdlAudioDevice::close()
+{
+    if (id_) SDL_CloseAudioDevice(id_);
+    id_ = 0;
+}
+
+// --- sound ----------------------------------------------------------------------------------
+
 SdlSoundCard::SdlSoundCard()
 {
     QuietStandardError quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    SDL_AudioSpec want{}, have{};
+    if (!audio_.start(SDL_INIT_AUDIO)) return;
+    SDL_AudioSpec want{};
     want.freq = pc::kSoundRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = 512;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device_.open(want);
+    if (!isOpen()) {
+        audio_.stop();
         return;
     }
     const char* driver = SDL_GetCurrentAudioDriver();
     const char* name = SDL_GetAudioDeviceName(0, 0);
     info_.description = std::string("SDL audio output (") + (driver ? driver : "default") + ")";
     info_.cardType = 1;
-    info_.cardNames = {std::string(name ? name : "Default output") + ", 16-bit stereo at " + std::to_string(pc::kSoundRate) + " Hz"};
+    info_.cardNames = {std::string(name ? name : "Default output") + ", 16-bit stereo at " +
+                       std::to_string(pc::kSoundRate) + " Hz"};
 }
 
-SdlSoundCard::~SdlSoundCard()
+void SdlSoundCard::queueLead()
 {
-    if (device_ == 0) return;
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const std::vector<int16_t> silence(size_t(pc::kSoundRate) * 2 * size_t(kSoundLead.count()) / 1000, 0);
+    SDL_QueueAudio(device_.id(), silence.data(), Uint32(silence.size() * sizeof(int16_t)));
 }
 
-void SdlSoundCard::play(pc::Time, std::span<const int16_t> samples)
+void SdlSoundCard::play(pc::Time at, std::span<const int16_t> samples)
 {
-    if (device_ == 0) return;
+    if (!isOpen()) return;
     if (!started_) {
         // The picture is shown kSoundLead after its sound is mixed: start the sound as late.
-        std::vector<int16_t> silence(size_t(pc::kSoundRate) * 2 * size_t(kSoundLead.count()) / 1000, 0);
-        SDL_QueueAudio(device_, silence.data(), Uint32(silence.size() * sizeof(int16_t)));
-        SDL_PauseAudioDevice(device_, 0);
+        queueLead();
+        SDL_PauseAudioDevice(device_.id(), 0);
         started_ = true;
+    } else if (SDL_GetQueuedAudioSize(device_.id()) == 0) {
+        // The program was held up for longer than the lead and the device has played all it
+        // had: lay the lead down again, once, rather than stutter from here on.
+        queueLead();
+        ++restarts_;
     }
-    SDL_QueueAudio(device_, samples.data(), Uint32(samples.size_bytes()));
+    SDL_QueueAudio(device_.id(), samples.data(), Uint32(samples.size_bytes()));
+    queuedEnd_ = pc::sampleTime(at, int64_t(samples.size() / 2), pc::kSoundRate);
 }
 
-void SdlSoundCard::stop()
+SdlSoundCard::Position SdlSoundCard::position() const
 {
-    if (device_ == 0) return;
-    SDL_PauseAudioDevice(device_, 1);
-    SDL_ClearQueuedAudio(device_);
-    started_ = false;
+    const Uint32 queued = isOpen() ? SDL_GetQueuedAudioSize(device_.id()) / 4 : 0;
+    return {queuedEnd_ - pc::sampleTime(0, int64_t(queued), pc::kSoundRate), queued == 0};
 }
+
+void SdlSoundCard::stop() { started_ = false; }
 
 // --- window ---------------------------------------------------------------------------------
 
-WindowHost::~WindowHost()
+namespace {
+
+// Hardware drawing needs a device node; without one, asking for OpenGL only wakes a software
+// rasteriser and its threads.
+bool mayHaveGpu()
 {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::error_code ec;
+    return std::filesystem::exists("/dev/dri", ec) || std::filesystem::exists("/dev/nvidiactl", ec);
 }
+
+// The clock that follows the device: a proportional and an integral term on the smoothed
+// distance between where the device is and where the clock says it should be. Critically
+// damped at about a second; the limits hold a device that takes no sound, or all of it at
+// once, to a tenth off real time.
+constexpr double kSmoothingSeconds = 0.3;
+constexpr double kProportional = 2.0;  // per second
+constexpr double kIntegral = 1.0;      // per second squared
+constexpr double kMaxDrift = 0.08, kMaxSpeedChange = 0.1;
+
+double secondsOf(pc::Time t) { return double(t) / double(pc::kDotClockHz); }
+
+}  // namespace
 
 bool WindowHost::open(std::string& error)
 {
     {
         QuietStandardError quiet;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (!video_.start(SDL_INIT_VIDEO)) {
             error = SDL_GetError();
             return false;
         }
@@ -177,73 +227,140 @@ bool WindowHost::open(std::string& error)
         error = "no display to show a window on";
         return false;
     }
-    window_ = SDL_CreateWindow("Vexaline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 768,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    window_.reset(SDL_CreateWindow("Vexaline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 768,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) {
         error = SDL_GetError();
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ && rendersOnTheProcessor(renderer_)) {
-        // An OpenGL that rasterises on the processor costs most of a core for our few pixels;
-        // SDL's own software path does the same work for a tenth of that.
-        SDL_DestroyRenderer(renderer_);
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (mayHaveGpu()) {
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+        // An OpenGL that rasterises on the processor costs most of a core for our few pixels.
+        if (renderer_ && rendersOnTheProcessor(renderer_.get())) renderer_.reset();
     }
     SDL_RendererInfo info{};
-    softwareRenderer_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    if (renderer_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+        renderer_.reset();
     if (!renderer_) {
-        error = SDL_GetError();
-        return false;
+        // The window's own pixels, handed to the display server as they are; SDL would
+        // otherwise put a renderer of its own in between.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!SDL_GetWindowSurface(window_.get())) {
+            error = SDL_GetError();
+            return false;
+        }
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    vsync_ = renderer_ && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    SDL_DisplayMode mode{};
+    const int hz = SDL_GetWindowDisplayMode(window_.get(), &mode) == 0 ? mode.refresh_rate : 0;
+    if (hz > 0 || vsync_) {
+        // With vertical sync a present blocks until the next refresh: ask a little before it,
+        // so that the wait is short and the show and its sound are never held back.
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+            1.0 / (hz > 0 ? hz : 60)));
+        presentSpacing_ = vsync_ ? period - std::min(period / 2, Clock::duration(std::chrono::milliseconds(2)))
+                                 : period * 9 / 10;
+    }
     return true;
 }
 
 WindowHost::Clock::time_point WindowHost::wallFor(pc::Time t) const
 {
-    return wallStart_ + std::chrono::microseconds(pc::toMicroseconds(t - virtualStart_));
+    return anchorWall_ + std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(secondsOf(t - anchorAt_) / speed_));
 }
 
-void WindowHost::scanOut(pc::Machine& machine, int64_t, pc::Time at)
+pc::Time WindowHost::virtualAt(Clock::time_point wall) const
 {
-    pc::capturePicture(machine, queue_.push(at));
+    const double seconds = std::chrono::duration<double>(wall - anchorWall_).count();
+    return anchorAt_ + pc::Time(seconds * speed_ * double(pc::kDotClockHz));
 }
+
+void WindowHost::anchor(Clock::time_point wall, pc::Time at, double speed)
+{
+    anchorWall_ = wall;
+    anchorAt_ = at;
+    speed_ = speed;
+}
+
+void WindowHost::followDevice(Clock::time_point wall)
+{
+    if (!card_ || !card_->flowing()) {
+        // Between sounds the wall clock paces the show at its own rate.
+        if (following_) anchor(wall, virtualAt(wall), 1.0);
+        following_ = false;
+        return;
+    }
+    const SdlSoundCard::Position device = card_->position();
+    if (device.dry) return;  // catching up after a stall: run until the card restarts
+    if (!following_ || card_->restarts() != restartsSeen_) {
+        if (following_) {
+            const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(longestHold_);
+            if (held >= kSoundLead / 2)
+                std::fprintf(stderr, "vexaline: the sound ran out: the program was held up for %lld ms",
+                             static_cast<long long>(held.count()));
+            else
+                std::fprintf(stderr, "vexaline: the sound ran out, though the program was not held up: the sound "
+                                     "output's clock runs further from the system's than the show can follow");
+            std::fprintf(stderr, "; it starts again %lld ms ahead, and the picture skips to it\n",
+                         static_cast<long long>(kSoundLead.count()));
+        }
+        longestHold_ = {};
+        restartsSeen_ = card_->restarts();
+        following_ = true;
+        errorAverage_ = 0.0;
+        lastControl_ = wall;
+        anchor(wall, device.at, 1.0 + drift_);
+        return;
+    }
+    const double dt = std::chrono::duration<double>(wall - lastControl_).count();
+    lastControl_ = wall;
+    // Positive: the device is ahead of the clock, so the clock must run faster.
+    const double error = secondsOf(device.at - virtualAt(wall));
+    errorAverage_ += (error - errorAverage_) * std::min(1.0, dt / kSmoothingSeconds);
+    drift_ = std::clamp(drift_ + kIntegral * errorAverage_ * dt, -kMaxDrift, kMaxDrift);
+    const double speed = std::clamp(1.0 + kProportional * errorAverage_ + drift_, 1.0 - kMaxSpeedChange,
+                                    1.0 + kMaxSpeedChange);
+    anchor(wall, virtualAt(wall), speed);
+}
+
+void WindowHost::scanOut(pc::Machine& machine, int64_t, pc::Time at) { pc::capturePicture(machine, queue_.push(at)); }
 
 void WindowHost::toggleFullscreen()
 {
-    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     needRedraw_ = true;
 }
 
-void WindowHost::pumpEvents(pc::Machine& machine)
+void WindowHost::handleEvent(const SDL_Event& e, pc::Machine* machine)
 {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-        case SDL_QUIT: quit_ = true; break;
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
-            needRedraw_ = true;
-            break;
-        case SDL_KEYDOWN: {
-            const SDL_Keysym& k = e.key.keysym;
-            if ((k.sym == SDLK_RETURN && (k.mod & KMOD_ALT)) || k.sym == SDLK_F11) {
-                if (!e.key.repeat) toggleFullscreen();
-                break;
-            }
-            if (k.sym == SDLK_F12) {
-                if (!e.key.repeat) saveScreenshot();
-                break;
-            }
-            pc::Key key;
-            if (translateKey(k, key)) machine.keyboard().press(key);
+    switch (e.type) {
+    case SDL_QUIT: quit_ = true; break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+        needRedraw_ = true;
+        break;
+    case SDL_KEYDOWN: {
+        const SDL_Keysym& k = e.key.keysym;
+        if ((k.sym == SDLK_RETURN && (k.mod & KMOD_ALT)) || k.sym == SDLK_F11) {
+            if (!e.key.repeat) toggleFullscreen();
             break;
         }
-        default: break;
+        if (k.sym == SDLK_F12) {
+            if (!e.key.repeat) saveScreenshot();
+            break;
         }
+        pc::Key key;
+        if (!translateKey(k, key)) break;  // a modifier alone is no key press
+        if (machine)
+            machine->keyboard().press(key);
+        else if (!e.key.repeat)
+            keyPressed_ = true;
+        break;
+    }
+    default: break;
     }
 }
 
@@ -270,45 +387,81 @@ void WindowHost::saveScreenshot()
 
 void WindowHost::present(const pc::Picture& p)
 {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const FrameLayout layout = layoutFrame(w, h);
-    const int pw = layout.width, ph = layout.height;
-    const SDL_Rect picture = toSdl(layout.picture());
+    if (renderer_)
+        presentOnRenderer(p);
+    else
+        presentOnSurface(p);
+}
 
-    // A renderer on the processor scales slowly and converts formats pixel by pixel, so the
-    // picture is enlarged here, nearest neighbour, into a texture of the window's size; a GPU
-    // gets the picture at its own size and scales it for free.
-    const int tw = softwareRenderer_ ? pw : p.width, th = softwareRenderer_ ? ph : p.height;
-    if (!texture_ || textureWidth_ != tw || textureHeight_ != th) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, tw, th);
-        textureWidth_ = tw;
-        textureHeight_ = th;
+void WindowHost::presentOnSurface(const pc::Picture& p)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (!surface) return;
+    const int w = surface->w, h = surface->h;
+    const FrameLayout layout = layoutFrame(w, h);
+    // The black and the border are drawn again only when they change: most frames change only
+    // the picture.
+    const bool whole = needRedraw_ || w != drawnWidth_ || h != drawnHeight_ ||
+                       !std::equal(p.border, p.border + 3, drawnBorder_);
+    const SDL_PixelFormat* f = surface->format;
+    const bool direct = f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
+    SDL_Surface* target = surface;
+    if (!direct) {
+        if (!shadow_ || shadow_->w != w || shadow_->h != h)
+            shadow_.reset(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_XRGB8888));
+        if (!shadow_) return;
+        target = shadow_.get();
+    }
+    if (whole) {
+        std::array<SDL_Rect, 4> bars{}, strips{};
+        const auto blackBars = layout.blackBars(w, h);
+        const auto borderStrips = layout.borderStrips();
+        for (size_t i = 0; i < 4; ++i) {
+            bars[i] = toSdl(blackBars[i]);
+            strips[i] = toSdl(borderStrips[i]);
+        }
+        SDL_FillRects(target, bars.data(), 4, SDL_MapRGB(target->format, 0, 0, 0));
+        SDL_FillRects(target, strips.data(), 4, SDL_MapRGB(target->format, p.border[0], p.border[1], p.border[2]));
+    }
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    const SDL_PixelFormat* t = target->format;
+    const PixelLayout pixels{t->Rshift, t->Gshift, t->Bshift, t->Amask};
+    auto* origin = static_cast<uint8_t*>(target->pixels) + size_t(layout.y) * size_t(target->pitch) +
+                   size_t(layout.x) * 4;
+    scaler_.scale(p, pixels, origin, size_t(target->pitch), layout.width, layout.height);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    SDL_Rect picture = toSdl(layout.picture());
+    if (!direct) {
+        SDL_Rect source = whole ? SDL_Rect{0, 0, w, h} : picture, dest = source;
+        SDL_BlitSurface(target, &source, surface, &dest);
+    }
+    if (whole)
+        SDL_UpdateWindowSurface(window_.get());
+    else
+        SDL_UpdateWindowSurfaceRects(window_.get(), &picture, 1);
+    drawnWidth_ = w;
+    drawnHeight_ = h;
+    std::copy(p.border, p.border + 3, drawnBorder_);
+}
+
+void WindowHost::presentOnRenderer(const pc::Picture& p)
+{
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
+    const FrameLayout layout = layoutFrame(w, h);
+    // The picture goes up at its own size; the GPU enlarges it, nearest neighbour.
+    if (!texture_ || textureWidth_ != p.width || textureHeight_ != p.height) {
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         p.width, p.height));
+        textureWidth_ = p.width;
+        textureHeight_ = p.height;
     }
     void* pixels = nullptr;
     int pitch = 0;
-    if (texture_ && SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-        row_.resize(size_t(p.width));
-        columns_.resize(size_t(tw));
-        for (int x = 0; x < tw; ++x) columns_[size_t(x)] = x * p.width / tw;
-        int sourceRow = -1;
-        for (int y = 0; y < th; ++y) {
-            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch));
-            const int sy = y * p.height / th;
-            if (sy == sourceRow) {  // a repeated row is a copy of the one above
-                std::memcpy(out, reinterpret_cast<uint8_t*>(out) - pitch, size_t(tw) * 4);
-                continue;
-            }
-            sourceRow = sy;
-            const uint8_t* in = &p.rgb[size_t(sy) * size_t(p.width) * 3];
-            for (int x = 0; x < p.width; ++x, in += 3)
-                row_[size_t(x)] = uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
-            for (int x = 0; x < tw; ++x) out[x] = row_[size_t(columns_[size_t(x)])];
-        }
-        SDL_UnlockTexture(texture_);
+    if (texture_ && SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) == 0) {
+        scaler_.scale(p, PixelLayout{}, static_cast<uint8_t*>(pixels), size_t(pitch), p.width, p.height);
+        SDL_UnlockTexture(texture_.get());
     }
-
     // Every window pixel is drawn exactly once: black bars outside, the border as four strips
     // around the picture, then the picture.
     SDL_Rect bars[4], strips[4];
@@ -318,45 +471,111 @@ void WindowHost::present(const pc::Picture& p)
         bars[i] = toSdl(blackBars[i]);
         strips[i] = toSdl(borderStrips[i]);
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderFillRects(renderer_, bars, 4);
-    SDL_SetRenderDrawColor(renderer_, p.border[0], p.border[1], p.border[2], 255);
-    SDL_RenderFillRects(renderer_, strips, 4);
-    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
-    SDL_RenderPresent(renderer_);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderFillRects(renderer_.get(), bars, 4);
+    SDL_SetRenderDrawColor(renderer_.get(), p.border[0], p.border[1], p.border[2], 255);
+    SDL_RenderFillRects(renderer_.get(), strips, 4);
+    const SDL_Rect picture = toSdl(layout.picture());
+    if (texture_) SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &picture);
+    SDL_RenderPresent(renderer_.get());
+}
+
+void WindowHost::takeDueFrames(Clock::time_point wall)
+{
+    if (!queue_.takeNewestDue([&](pc::Time at) { return wallFor(at) <= wall; }, next_)) return;
+    // A picture like the one on screen costs nothing to show again.
+    const bool same = haveShown_ && next_.rgb == shown_.rgb && next_.width == shown_.width &&
+                      std::equal(next_.border, next_.border + 3, shown_.border);
+    if (!same) {
+        std::swap(shown_, next_);
+        newPicture_ = haveShown_ = true;
+    }
+}
+
+void WindowHost::presentIfDue(Clock::time_point wall)
+{
+    // Never more often than the display refreshes: a picture it never shows costs all the same.
+    if (!haveShown_ || !(newPicture_ || needRedraw_) || wall < nextPresent_) return;
+    present(shown_);
+    newPicture_ = needRedraw_ = false;
+    nextPresent_ = (vsync_ ? Clock::now() : wall) + presentSpacing_;
 }
 
 bool WindowHost::pace(pc::Machine& machine, pc::Time now)
 {
     if (!started_) {
         started_ = true;
-        wallStart_ = Clock::now();
-        virtualStart_ = now;
+        anchor(Clock::now(), now, 1.0);
     }
-    const Clock::time_point until = wallFor(now) - kSoundLead;
     for (;;) {
-        pumpEvents(machine);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handleEvent(e, &machine);
         if (quit_) return false;
         const Clock::time_point wall = Clock::now();
-        // Show the newest frame that is due; older due ones were never on screen long enough.
-        bool newFrame = false;
-        if (queue_.takeNewestDue([&](pc::Time at) { return wallFor(at) <= wall; }, next_)) {
-            // A picture like the one on screen costs nothing to show again.
-            const bool same = haveShown_ && next_.rgb == shown_.rgb && next_.width == shown_.width &&
-                              std::equal(next_.border, next_.border + 3, shown_.border);
-            if (!same) {
-                std::swap(shown_, next_);
-                newFrame = haveShown_ = true;
+        // The longest the show went without coming here lately: while it is away, nothing is
+        // queued, and a hold longer than the lead runs the sound dry.
+        if (lastVisit_ != Clock::time_point{}) {
+            const Clock::duration hold = wall - lastVisit_;
+            if (hold > longestHold_ || wall - longestHoldAt_ > std::chrono::seconds(1)) {
+                longestHold_ = hold;
+                longestHoldAt_ = wall;
             }
         }
-        if (haveShown_ && (newFrame || needRedraw_)) {
-            present(shown_);
-            needRedraw_ = false;
-        }
-        if (wall >= until) return true;
-        Clock::time_point wake = until;
+        lastVisit_ = wall;
+        followDevice(wall);
+        takeDueFrames(wall);
+        presentIfDue(wall);
+        // Virtual time may run the lead ahead of what is presented: that much sound is queued.
+        const Clock::time_point until = wallFor(now) - kSoundLead;
+        const bool dry = following_ && card_->position().dry;
+        if (wall >= until || dry) return true;
+        Clock::time_point wake = std::min(until, wall + std::chrono::milliseconds(10));
         if (!queue_.empty()) wake = std::min(wake, wallFor(queue_.nextAt()));
-        std::this_thread::sleep_until(std::min(wake, wall + std::chrono::milliseconds(10)));
+        if (newPicture_ || needRedraw_) wake = std::min(wake, std::max(nextPresent_, wall));
+        std::this_thread::sleep_until(wake);
+        // Sleeping is not being held up.
+        lastVisit_ = std::max(wake, wall);
+    }
+}
+
+void WindowHost::holdLastScreen(const pc::Machine& machine)
+{
+    if (quit_ || !window_) return;
+    // The last pictures and sound, each at its moment: the program's end is presented when
+    // the clock reaches it.
+    const Clock::time_point end = started_ ? wallFor(machine.now()) : Clock::now();
+    for (;;) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handleEvent(e, nullptr);
+        if (quit_) return;
+        const Clock::time_point wall = Clock::now();
+        takeDueFrames(wall);
+        presentIfDue(wall);
+        if (wall >= end && queue_.empty()) break;
+        Clock::time_point wake = std::min(end, wall + std::chrono::milliseconds(10));
+        if (!queue_.empty()) wake = std::min(wake, wallFor(queue_.nextAt()));
+        std::this_thread::sleep_until(std::max(wake, wall));
+    }
+    // The screen as the program left it at its end, as the PC showed it back at the prompt.
+    pc::Picture last;
+    pc::capturePicture(machine, last);
+    if (!haveShown_ || last.rgb != shown_.rgb || !std::equal(last.border, last.border + 3, shown_.border)) {
+        std::swap(shown_, last);
+        haveShown_ = newPicture_ = true;
+    }
+    keyPressed_ = false;
+    while (!quit_ && !keyPressed_) {
+        if (newPicture_ || needRedraw_) {
+            present(shown_);
+            newPicture_ = needRedraw_ = false;
+        }
+        // Nothing moves now: sleep until something happens (a timeout, so that a signal's quit
+        // is seen even where it does not wake the wait).
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 250)) {
+            handleEvent(e, nullptr);
+            while (SDL_PollEvent(&e)) handleEvent(e, nullptr);
+        }
     }
 }
 

@@ -17,7 +17,8 @@ constexpr const char* kUsage =
     "usage: vexaline [--help | --version]\n"
     "Plays the show in a window with sound. Alt+Enter or F11 toggles full screen, F12 saves the\n"
     "picture as vexaline-NNNN.png in the working folder, other keys go to the show; closing the\n"
-    "window ends it. vexaline-capture runs the show without a display.\n"
+    "window ends it. After the show its last text screen stays until a key is pressed.\n"
+    "vexaline-capture runs the show without a display.\n"
     "\n";
 
 }  // namespace
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     }
     config.driveRoot = *root;
     SDL_SetMainReady();
+    const host::SdlLibrary sdl;
     host::WindowHost window;
     std::string error;
     if (!window.open(error)) {
@@ -54,10 +56,13 @@ int main(int argc, char** argv)
         return 1;
     }
     host::SdlSoundCard card;
-    if (card.isOpen()) config.soundCards = {&card};
+    if (card.isOpen()) {
+        config.soundCards = {&card};
+        window.followSound(&card);
+    }
     config.textFont = host::loadConsoleFont();
     pc::Machine machine(window, config);
     const int status = host::runShow(machine, "vexaline");
-    SDL_Quit();
+    window.holdLastScreen(machine);
     return status;
 }

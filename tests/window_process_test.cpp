@@ -1,0 +1,209 @@
+// The window program under a virtual display, as a user plays it: it starts and ends when the
+// session ends, it holds the last screen until a key, and its sound reaches the device whole.
+// Every step waits for the program's own sign (a line, a file's growth), never a fixed time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Outcome;
+using testing_support::ScratchDir;
+using testing_support::slurp;
+
+bool have(const char* programs)
+{
+    return std::system(("for p in " + std::string(programs) + "; do command -v $p >/dev/null || exit 1; done")
+                           .c_str()) == 0;
+}
+
+struct WindowRun {
+    int status = -1;       // the window program's own exit status
+    std::string out, err;  // its streams
+    Outcome shell;         // the script around it
+};
+
+// Starts the window program (a copy in dir/bin) under a virtual display with `environment`,
+// then runs `steps`: shell lines in which $pid is the program and `waitfor 'COMMAND'` waits
+// until the command succeeds, while the program runs, for at most ten minutes. When the steps
+// fail, the program is ended.
+WindowRun runWindow(const fs::path& dir, const std::string& environment, const std::string& steps)
+{
+    const std::string script =
+        "ASAN_OPTIONS=detect_leaks=0 " + environment + " " + testing_support::programCopy(dir, VEXALINE_WINDOW) +
+        " >out.txt 2>err.txt </dev/null &\n"
+        "pid=$!\n"
+        "waitfor() {\n"
+        "  i=0\n"
+        "  until eval \"$1\"; do\n"
+        "    kill -0 $pid 2>/dev/null || return 1\n"
+        "    i=$((i + 1)); [ $i -le 6000 ] || return 1\n"
+        "    sleep 0.1\n"
+        "  done\n"
+        "}\n"
+        "{\n" +
+        steps +
+        "\n} || kill -TERM $pid\n"
+        "wait $pid\n"
+        "echo $? >status.txt\n";
+    testing_support::writeFile(dir / "window.sh", std::vector<uint8_t>(script.begin(), script.end()));
+    WindowRun r;
+    // The X and D-Bus libraries under SDL keep allocations to the end; a leak check there would
+    // report theirs, not ours (the capture program's runs check ours).
+    r.shell = testing_support::runShell(dir, "xvfb-run -a -s '-screen 0 1024x768x24' sh window.sh");
+    const std::string status = slurp(dir / "status.txt");
+    r.status = status.empty() ? -1 : std::atoi(status.c_str());
+    r.out = slurp(dir / "out.txt");
+    r.err = slurp(dir / "err.txt");
+    return r;
+}
+
+struct Window : ::testing::Test {
+    ScratchDir dir;
+    void SetUp() override
+    {
+        if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run (Debian xvfb) is missing";
+        testing_support::copyDataFolder(VEXALINE_DATA, dir.path / "data");
+    }
+};
+
+TEST_F(Window, PlaysUnderAVirtualDisplayAndRefusesWithoutOne)
+{
+    // Once the show is under way, the end of the session (as when the window is closed) ends
+    // it cleanly, at once.
+    const std::string endOnceLoaded = "waitfor \"grep -q '^Loading music' out.txt\" && kill -TERM $pid";
+    const WindowRun shown = runWindow(dir.path, "SDL_AUDIODRIVER=dummy", endOnceLoaded);
+    EXPECT_EQ(shown.status, 0) << shown.err << shown.shell.err;
+    EXPECT_EQ(shown.out.rfind("Using SDL audio output (dummy)\n", 0), 0u) << shown.out;
+    EXPECT_NE(shown.out.find("Loading music\n"), std::string::npos) << shown.out;
+
+    // No sound output at all: the silent device, and the show goes on.
+    const WindowRun silent = runWindow(dir.path, "SDL_AUDIODRIVER=none", endOnceLoaded);
+    EXPECT_EQ(silent.status, 0) << silent.err << silent.shell.err;
+    EXPECT_EQ(silent.out.rfind("Using Silent device (no sound output)\n", 0), 0u) << silent.out;
+
+    const Outcome refused = testing_support::runProgram(dir.path, VEXALINE_WINDOW, "", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+}
+
+// The quickest end there is: the music is missing, so the program ends with the service's error
+// on the text screen, and that screen must stay until a key. F12 saves it meanwhile, as the next
+// free number.
+TEST_F(Window, AfterTheEndTheLastScreenStaysUntilAKeyAndF12SavesIt)
+{
+    if (!have("xdotool ffmpeg")) GTEST_SKIP() << "xdotool or ffmpeg (Debian packages of those names) is missing";
+    fs::remove(dir.path / "data" / "veriviva.xm");
+    testing_support::writeFile(dir.path / "vexaline-0001.png", {1, 2, 3});  // an earlier one is kept
+    const WindowRun r = runWindow(dir.path, "SDL_AUDIODRIVER=dummy",
+                                  "waitfor \"grep -q 'MIDAS Error' err.txt\" &&\n"
+                                  "xdotool search --sync --name Vexaline windowfocus --sync key F12 &&\n"
+                                  "waitfor \"grep -q 'saved vexaline-0002.png' err.txt\" &&\n"
+                                  "xdotool search --sync --name Vexaline windowfocus --sync key space");
+    EXPECT_EQ(r.status, 255) << "the show's own status after the key\n" << r.err << r.shell.err;
+    EXPECT_NE(r.err.find("vexaline: saved vexaline-0002.png (640x400)"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir.path / "vexaline-0001.png"), std::string("\x01\x02\x03"));
+
+    const Outcome decoded = testing_support::runShell(
+        dir.path, "ffmpeg -v error -y -i vexaline-0002.png -f rawvideo -pix_fmt gray screen.gray");
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    const std::string screen = slurp(dir.path / "screen.gray");
+    ASSERT_EQ(screen.size(), 640u * 400);
+    // The text screen with the start-up lines and the error on it: lit glyph pixels in the top
+    // rows, nothing below them.
+    const auto lit = [&](size_t fromRow, size_t toRow) {
+        return std::count_if(screen.begin() + long(fromRow * 640), screen.begin() + long(toRow * 640),
+                             [](char c) { return uint8_t(c) > 64; });
+    };
+    EXPECT_GT(lit(0, 16 * 4), 500) << "no text on the last screen";
+    EXPECT_EQ(lit(16 * 8, 400), 0);
+}
+
+// Interleaved stereo 16-bit samples of a raw file, from the first frame that is not silent.
+std::vector<int16_t> soundFrom(const fs::path& file)
+{
+    const std::string bytes = slurp(file);
+    std::vector<int16_t> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    size_t first = 0;
+    while (first + 1 < s.size() && s[first] == 0 && s[first + 1] == 0) first += 2;
+    s.erase(s.begin(), s.begin() + long(first));
+    return s;
+}
+
+// Through SDL's disk driver, whose clock runs a few per cent fast, the window's sound is the
+// capture's, sample for sample: nothing dropped, no silence put in. Only where the program says
+// the machine held it up past its lead may one stretch of silence stand, and the sound goes on
+// after it where it left off.
+TEST_F(Window, ItsSoundThroughADeviceWithItsOwnClockIsTheCapturesSoundWhole)
+{
+    if (!have("ffmpeg")) GTEST_SKIP() << "ffmpeg (Debian ffmpeg) is missing";
+    constexpr long kRate = 44100, kSeconds = 30;
+    // 30 s of sound written, counted from the show's start (a second covers the start-up).
+    const WindowRun window = runWindow(
+        dir.path, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=window.raw",
+        "waitfor \"grep -q '^Loading music' out.txt\" &&\n"
+        "waitfor '[ \"$(stat -c %s window.raw 2>/dev/null || echo 0)\" -ge " +
+            std::to_string((kSeconds + 1) * kRate * 4) + " ]' &&\nkill -TERM $pid");
+    ASSERT_EQ(window.status, 0) << window.err << window.shell.err;
+
+    const Outcome captured = testing_support::runProgram(dir.path, VEXALINE_CAPTURE,
+                                                         "--video capture.mkv --size 320x240 --frames-max 3000");
+    ASSERT_EQ(captured.status, 0) << captured.err;
+    const Outcome decoded = testing_support::runShell(
+        dir.path, "ffmpeg -v error -y -i capture.mkv -map 0:a -f s16le -c:a pcm_s16le capture.raw");
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+
+    std::vector<int16_t> played = soundFrom(dir.path / "window.raw");
+    const std::vector<int16_t> expected = soundFrom(dir.path / "capture.raw");
+    // The device stops where the program was ended: what it had not played yet is not there.
+    while (played.size() >= 2 && played[played.size() - 1] == 0 && played[played.size() - 2] == 0)
+        played.resize(played.size() - 2);
+    ASSERT_GE(played.size(), size_t(25 * kRate * 2)) << "too little sound was written";
+    ASSERT_GE(expected.size(), played.size());
+
+    // Each stall as the program tells it: held up for longer than about its lead. A dry-out
+    // without one (the clock not following the device) is the fault this test is for.
+    size_t restarts = 0;
+    for (size_t at = window.err.find("the sound ran out"); at != std::string::npos;
+         at = window.err.find("the sound ran out", at + 1)) {
+        ++restarts;
+        const std::string told = "the sound ran out: the program was held up for ";
+        EXPECT_TRUE(window.err.compare(at, told.size(), told) == 0 &&
+                    std::atoi(window.err.c_str() + at + told.size()) >= 50)
+            << "ran dry without a stall:\n" << window.err;
+    }
+    size_t p = 0, e = 0, holes = 0;
+    while (p < played.size()) {
+        if (played[p] == expected[e]) {
+            ++p;
+            ++e;
+            continue;
+        }
+        // A stretch of silence the program announced, from a whole frame on: past it, the sound
+        // goes on from the sample where it stopped.
+        if (holes == restarts) break;
+        p -= p % 2;
+        e -= e % 2;
+        const size_t from = p;
+        while (p + 1 < played.size() && played[p] == 0 && played[p + 1] == 0) p += 2;
+        if (p == from) break;
+        ++holes;
+    }
+    EXPECT_EQ(p, played.size()) << "the sound differs from the capture's at sample " << p << " of the window's ("
+                                << double(p) / 2 / kRate << " s), after " << holes << " announced stalls\n"
+                                << window.err;
+}
+
+}  // namespace
