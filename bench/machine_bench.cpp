@@ -15,26 +15,21 @@
 
 namespace {
 
-// The frame loop of a retrace-paced scene with nothing drawn: wait for the retrace, copy.
+// One display frame of a retrace-paced scene with nothing drawn: wait for the retrace, copy.
+// The machine is built before the timed loop, so that only the frame's own cost is counted.
 void retracePacedLoop(benchmark::State& state)
 {
-    constexpr int kFrames = 10000;
     display::ScreenBuffer frame{};
+    bench::QuietMachine quiet;
+    display::setVideoMode(0x13);
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
-        bench::QuietMachine quiet;
-        display::setVideoMode(0x13);
-        for (int i = 0; i < kFrames; ++i) {
-            display::waitRetrace();
-            display::showScreenBuffer(frame.data());
-        }
-        benchmark::DoNotOptimize(quiet.machine.now());
+        display::waitRetrace();
+        display::showScreenBuffer(frame.data());
     }
-    // Seconds of processor time per display frame.
-    state.counters["per_frame"] =
-        benchmark::Counter(kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(quiet.machine.now());
 }
-BENCHMARK(retracePacedLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(retracePacedLoop)->Unit(benchmark::kMicrosecond);
 
 // What a trace costs on top: the scanned-out picture as RGB and its hash, per frame, hashed
 // four at a time as the capture program does.
