@@ -39,7 +39,10 @@ struct WindowRun {
 // fail, the program is ended.
 WindowRun runWindow(const fs::path& dir, const std::string& environment, const std::string& steps)
 {
+    // The streams of an earlier run in the same folder are emptied first, before the program
+    // starts: a sign left in them would otherwise be taken for this run's.
     const std::string script =
+        "rm -f status.txt; : >out.txt; : >err.txt\n"
         "ASAN_OPTIONS=detect_leaks=0 " + environment + " " + testing_support::programCopy(dir, VEXALINE_WINDOW) +
         " >out.txt 2>err.txt </dev/null &\n"
         "pid=$!\n"
