@@ -46,7 +46,7 @@ std::vector<Tap> axisTaps(int samples, int step, int start, int length, int bord
 {
     const int factor = std::max(1, (length + sourceLength - 1) / sourceLength);
     const int enlarged = sourceLength * factor;
-    std::vector<Tap> taps(static_cast<size_t>(samples));
+    auto taps = std::vector<Tap>(size_t(samples));
     for (int i = 0; i < samples; ++i) {
         Tap& t = taps[size_t(i)];
         const double centre = (i + 0.5) * step;

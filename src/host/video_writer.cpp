@@ -49,7 +49,7 @@ bool endsWith(std::string_view s, std::string_view tail)
 {
     if (s.size() < tail.size()) return false;
     return std::equal(tail.begin(), tail.end(), s.end() - long(tail.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(b)) == a; });
+                      [](char a, char b) { return std::tolower(uint8_t(b)) == a; });
 }
 
 // The FFmpeg objects, each freed by its own call whichever way the writer ends.
