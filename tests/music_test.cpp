@@ -111,6 +111,53 @@ TEST_F(Service, SyncMarksArriveAtTheirRowsStartAndTheSongLoops)
     EXPECT_EQ(music::freeModule(module), music::Error::Ok);
 }
 
+// A card that throws the samples away gets the music unmixed: the same calls at the same
+// instants with as many samples, and the sync marks where they were.
+TEST_F(Service, ACardThatDiscardsSamplesHearsTheSameTimingUnmixed)
+{
+    struct Card : pc::SoundCard {
+        explicit Card(bool discards) : discards(discards) {}
+        pc::SoundCardInfo i{"Test card", 1, {"Test type"}, 0x220, 5, 1};
+        bool discards;
+        std::vector<std::pair<pc::Time, size_t>> calls;
+        bool heardSound = false;
+        const pc::SoundCardInfo& info() const override { return i; }
+        void play(pc::Time at, std::span<const int16_t> samples) override
+        {
+            calls.emplace_back(at, samples.size());
+            for (int16_t s : samples) heardSound = heardSound || s != 0;
+        }
+        bool discardsSamples() const override { return discards; }
+    };
+    const std::string song = writeModule(smallModule(8, {{2, 0x42}, {5, 7}}));
+    const auto play = [&](Card& card) {
+        pc::MachineConfig config;
+        config.soundCards = {&card};
+        BoundMachine& b = bind(config);
+        syncs.clear();
+        music::setDefaults();
+        EXPECT_TRUE(music::detectSoundDevice());
+        EXPECT_EQ(music::initSound(), music::errOK);
+        music::Module module = nullptr;
+        EXPECT_EQ(music::loadModule(song.c_str(), true, nullptr, &module), music::errOK);
+        const music::PlayHandle handle = music::playModule(module, 0);
+        EXPECT_EQ(music::setSyncCallback(handle, onSync), music::errOK);
+        b.machine.advanceBy(pc::fromMicroseconds(2'000'000));
+        music::stopModule(module);
+        music::freeModule(module);
+        music::closeSound();
+        return syncs;
+    };
+    Card mixed(false), unmixed(true);
+    const auto mixedSyncs = play(mixed);
+    const auto unmixedSyncs = play(unmixed);
+    EXPECT_TRUE(mixed.heardSound);
+    EXPECT_FALSE(unmixed.heardSound);
+    EXPECT_EQ(unmixed.calls, mixed.calls);
+    EXPECT_EQ(unmixedSyncs, mixedSyncs);
+    EXPECT_EQ(mixedSyncs.size(), 4u);
+}
+
 TEST_F(Service, FrameCallbackRunsOncePerFrameBeforeTheRetrace)
 {
     static std::vector<pc::Time> ticks;

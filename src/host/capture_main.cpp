@@ -196,6 +196,7 @@ public:
         const size_t skip = first < 0 ? size_t(std::min<int64_t>(-first, int64_t(count))) : 0;
         if (skip < count) video->addSound(first + int64_t(skip), samples.data() + 2 * skip, count - skip, error);
     }
+    bool discardsSamples() const override { return video == nullptr; }
     host::VideoWriter* video = nullptr;
     std::string error;
 

@@ -27,6 +27,7 @@ public:
     SilentCard() { info_.description = "Silent device (no sound output)"; }
     const pc::SoundCardInfo& info() const override { return info_; }
     void play(pc::Time, std::span<const int16_t>) override {}
+    bool discardsSamples() const override { return true; }
 
 private:
     pc::SoundCardInfo info_;

@@ -65,6 +65,8 @@ bool XmPlayer::start()
     if (!session->load(module_.playable)) return false;
     session->started = xmp_start_player(session->context, pc::kSoundRate, 0) == 0;
     if (!session->started) return false;
+    // At volume 0 the player skips the mixing but plays rows, ticks and sample counts as ever.
+    if (card_.discardsSamples()) xmp_set_player(session->context, XMP_PLAYER_VOLUME, 0);
     session_ = std::move(session);
     playing_ = true;
     start_ = machine_.now();

@@ -31,6 +31,10 @@ public:
     // at virtual time `at`.
     virtual void play(Time at, std::span<const int16_t> samples) = 0;
     virtual void stop() {}
+    // True for a card that throws every sample away: the music is then played without being
+    // mixed, which keeps its rows and their timing and costs a fraction of the mixing. Asked
+    // once as the music starts.
+    virtual bool discardsSamples() const { return false; }
 };
 
 }  // namespace pc
