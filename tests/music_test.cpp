@@ -137,11 +137,11 @@ TEST_F(Service, ACardThatDiscardsSamplesHearsTheSameTimingUnmixed)
         syncs.clear();
         music::setDefaults();
         EXPECT_TRUE(music::detectSoundDevice());
-        EXPECT_EQ(music::initSound(), music::errOK);
+        EXPECT_EQ(music::initSound(), music::Error::Ok);
         music::Module module = nullptr;
-        EXPECT_EQ(music::loadModule(song.c_str(), true, nullptr, &module), music::errOK);
+        EXPECT_EQ(music::loadModule(song.c_str(), true, nullptr, &module), music::Error::Ok);
         const music::PlayHandle handle = music::playModule(module, 0);
-        EXPECT_EQ(music::setSyncCallback(handle, onSync), music::errOK);
+        EXPECT_EQ(music::setSyncCallback(handle, onSync), music::Error::Ok);
         b.machine.advanceBy(pc::fromMicroseconds(2'000'000));
         music::stopModule(module);
         music::freeModule(module);
