@@ -10,7 +10,7 @@
 
 #include "assets/object_loader.h"
 #include "assets/scene_assets.h"
-#include "host/headless_host.h"
+#include "host/common/headless_host.h"
 #include "pc/bus.h"
 #include "pc/machine.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "display/vga.h"
-#include "host/frame_trace.h"
-#include "host/headless_host.h"
+#include "host/capture/frame_trace.h"
+#include "host/common/headless_host.h"
 #include "pc/bus.h"
 #include "pc/machine.h"
 #include "pc/picture.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "data_folder.h"
-#include "host/headless_host.h"
+#include "host/common/headless_host.h"
 #include "pc/bus.h"
 #include "pc/machine.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "host/headless_host.h"
+#include "host/common/headless_host.h"
 #include "pc/bus.h"
 #include "pc/machine.h"
 

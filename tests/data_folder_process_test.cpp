@@ -2,7 +2,7 @@
 // that has gone, and what --help and --version say.
 #include <gtest/gtest.h>
 
-#include "host/version.h"
+#include "host/common/version.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"

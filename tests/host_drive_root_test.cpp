@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "host/drive_root.h"
+#include "host/common/drive_root.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/frame_layout.h"
+#include "host/common/frame_layout.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "host/frame_queue.h"
+#include "host/window/frame_queue.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_trace.h"
+#include "host/capture/frame_trace.h"
 #include "pc/picture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/picture_scaler.h"
+#include "host/window/picture_scaler.h"
 
 namespace {
 

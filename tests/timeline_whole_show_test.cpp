@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "host/program.h"
+#include "host/common/program.h"
 #include "pc/machine.h"
 #include "support/assets_fixtures.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // A machine to run show code on, in-process.
-#include "host/headless_host.h"
+#include "host/common/headless_host.h"
 #include "pc/bus.h"
 #include "pc/machine.h"
 

@@ -1,6 +1,6 @@
 // Under node there are no threads to take signals on: Ctrl+C ends the capture at once, as
 // node ends any program, and the main flow never sees a stop signal.
-#include "../capture_signals.h"
+#include "host/capture/capture_signals.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 // The capture program under node records traces and pictures; video needs the FFmpeg
 // libraries, which this build does not have.
-#include "../video_writer.h"
+#include "host/capture/video_writer.h"
 
 namespace host {
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <string>
 
-#include "../drive_root.h"
-#include "../headless_host.h"
-#include "../program.h"
+#include "host/common/drive_root.h"
+#include "host/common/headless_host.h"
+#include "host/common/program.h"
 #include "pc/machine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "../window_host.h"
+#include "host/window/window_host.h"
 #include "pc/machine.h"
 
 namespace host {

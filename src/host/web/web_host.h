@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../frame_queue.h"
+#include "host/window/frame_queue.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/picture.h"

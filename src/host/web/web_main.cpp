@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../program.h"
-#include "../window_host.h"
+#include "host/common/program.h"
+#include "host/window/window_host.h"
 #include "pc/machine.h"
 #include "web_host.h"
 

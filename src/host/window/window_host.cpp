@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "host/common/frame_layout.h"
+#include "host/common/png_writer.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
-#include "frame_layout.h"
-#include "png_writer.h"
 
 namespace host {
 

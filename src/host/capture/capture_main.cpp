@@ -22,15 +22,15 @@
 
 #include "capture_options.h"
 #include "capture_signals.h"
-#include "drive_root.h"
 #include "frame_list.h"
 #include "frame_trace.h"
-#include "headless_host.h"
+#include "host/common/drive_root.h"
+#include "host/common/headless_host.h"
+#include "host/common/png_writer.h"
+#include "host/common/program.h"
+#include "host/common/version.h"
 #include "pc/machine.h"
 #include "pc/picture.h"
-#include "png_writer.h"
-#include "program.h"
-#include "version.h"
 #include "video_writer.h"
 
 namespace {

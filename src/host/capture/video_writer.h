@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "frame_layout.h"
+#include "host/common/frame_layout.h"
 #include "pc/picture.h"
 
 namespace host {

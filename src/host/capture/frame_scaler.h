@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame_layout.h"
+#include "host/common/frame_layout.h"
 #include "pc/picture.h"
 
 namespace host {

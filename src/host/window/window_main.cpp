@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "drive_root.h"
+#include "host/common/drive_root.h"
+#include "host/common/program.h"
+#include "host/common/version.h"
 #include "pc/machine.h"
-#include "program.h"
-#include "version.h"
 #include "window_host.h"
 
 namespace {
