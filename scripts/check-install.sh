@@ -35,6 +35,16 @@ for page in "$tmp/prefix/share/man/man6/"*.6.gz; do
   warnings=$(zcat "$page" | groff -ww -z -man 2>&1)
   [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
 done
+# Each page explains every option its program's --help offers (the capture's with an example
+# of each), so an option added to a program cannot go undocumented.
+for program in vexaline vexaline-capture; do
+  text=$(zcat "$tmp/prefix/share/man/man6/$program.6.gz" | groff -man -Tascii -P-cbou 2>/dev/null)
+  for option in $("$tmp/prefix/games/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -Eq -- "^ +$option( |$)" <<<"$text" || fail "$program.6 does not explain $option"
+    [ "$program" = vexaline ] || grep -Eq -- "^ +$program( .*)? $option( |$)" <<<"$text" ||
+      fail "$program.6 has no example of $option"
+  done
+done
 
 # The Debian package: every file in its place, and the show from the unpacked tree.
 "$root/scripts/package.sh" "$tmp/deb" >/dev/null
