@@ -1,5 +1,8 @@
 #include "picture.h"
 
+#include <array>
+#include <cstring>
+
 #include "machine.h"
 
 namespace pc {
@@ -18,40 +21,59 @@ void captureGraphics(const Machine& m, Picture& p)
     p.width = 320;
     p.height = 200;
     p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
-    uint8_t lut[256][3];
-    for (int i = 0; i < 256; ++i) widen(m.dac().entry(i), lut[i]);
+    // A window takes a picture at every scan-out, 70 times a second: each pixel is one 4-byte
+    // copy from the table, the next pixel overwriting the spare byte, rather than three.
+    uint8_t lut[256][4];
+    for (int i = 0; i < 256; ++i) {
+        widen(m.dac().entry(i), lut[i]);
+        lut[i][3] = 0;
+    }
     const uint8_t* vram = m.memory().at(kVgaWindow, kVgaFrameBytes);
     uint8_t* out = p.rgb.data();
-    for (size_t i = 0; i < kVgaFrameBytes; ++i, out += 3) {
-        const uint8_t* c = lut[vram[i]];
-        out[0] = c[0];
-        out[1] = c[1];
-        out[2] = c[2];
-    }
+    for (size_t i = 0; i + 1 < kVgaFrameBytes; ++i, out += 3) std::memcpy(out, lut[vram[i]], 4);
+    std::memcpy(out, lut[vram[kVgaFrameBytes - 1]], 3);
 }
 
 // 5:6:5 pixels, each field widened to 8 bits by repeating its top bits below it, so that
-// full intensity stays 255 and black stays 0.
+// full intensity stays 255 and black stays 0. One table for every pixel value, made once: the
+// intro's 640x480 page is taken at every scan-out.
+const std::array<std::array<uint8_t, 4>, 65536>& hiColourTable()
+{
+    static const auto table = [] {
+        std::array<std::array<uint8_t, 4>, 65536> t{};
+        for (uint32_t pixel = 0; pixel < t.size(); ++pixel) {
+            const uint32_t r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
+            t[pixel] = {uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2), 0};
+        }
+        return t;
+    }();
+    return table;
+}
+
 void captureHiColour(const Machine& m, Picture& p)
 {
     p.width = kHiColourWidth;
     p.height = kHiColourHeight;
-    p.rgb.assign(size_t(p.width) * size_t(p.height) * 3, 0);
+    const size_t rowBytes = size_t(p.width) * 3;
+    p.rgb.resize(rowBytes * size_t(p.height));
+    const auto& table = hiColourTable();
     const uint8_t* vram = m.memory().videoMemory();
     const size_t vramBytes = m.memory().videoMemoryBytes();
     uint8_t* out = p.rgb.data();
-    for (int y = 0; y < p.height; ++y, out += size_t(p.width) * 3) {
+    for (int y = 0; y < p.height; ++y, out += rowBytes) {
         const size_t line = m.vbe().displayStart() + size_t(y) * kHiColourLineBytes;
-        if (line + size_t(p.width) * 2 > vramBytes) break;  // past the card's memory: black
+        if (line + size_t(p.width) * 2 > vramBytes) {
+            // Past the card's memory: black.
+            std::memset(out, 0, rowBytes * size_t(p.height - y));
+            break;
+        }
         const uint8_t* in = vram + line;
         uint8_t* o = out;
-        for (int x = 0; x < p.width; ++x, in += 2, o += 3) {
-            const uint32_t pixel = uint32_t(in[0]) | uint32_t(in[1]) << 8;
-            const uint32_t r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
-            o[0] = uint8_t(r << 3 | r >> 2);
-            o[1] = uint8_t(g << 2 | g >> 4);
-            o[2] = uint8_t(b << 3 | b >> 2);
-        }
+        // Four bytes a pixel, the next pixel overwriting the spare one; the row's last pixel
+        // is written as three.
+        for (int x = 0; x + 1 < p.width; ++x, in += 2, o += 3)
+            std::memcpy(o, table[uint32_t(in[0]) | uint32_t(in[1]) << 8].data(), 4);
+        std::memcpy(o, table[uint32_t(in[0]) | uint32_t(in[1]) << 8].data(), 3);
     }
 }
 
