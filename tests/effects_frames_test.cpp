@@ -216,6 +216,35 @@ TEST_F(CreditsFrame, SlopesPushingOffTheConeGiveBlack)
     }
 }
 
+// Sixteen pixels a step against one at a time: the same bytes for slopes of any size and light
+// positions on and off the cone.
+TEST_F(CreditsFrame, BothFormsOfTheLightGiveTheSameBytes)
+{
+    uint32_t seed = 7;
+    const auto random = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return int32_t(seed >> 8);
+    };
+    const bool processorHasThem = effects::wideLight;
+    for (int trial = 0; trial < 12; ++trial) {
+        const int32_t spread = trial < 4 ? 128 : trial < 8 ? 400 : 32768;
+        for (int32_t k = 0; k < 64000; ++k) {
+            effects::slopeX[size_t(k)] = int16_t(random() % spread);
+            effects::slopeY[size_t(k)] = int16_t(random() % spread);
+        }
+        effects::lightPointA = float(random() % 600 - 300);
+        effects::lightPointB = float(random() % 600 - 300);
+        display::ScreenBuffer screens[2]{};
+        for (int wide = 0; wide < 2; ++wide) {
+            effects::wideLight = wide && processorHasThem;
+            screens[wide].fill(uint8_t(7));
+            effects::lightRelief(screens[wide]);
+        }
+        effects::wideLight = processorHasThem;
+        ASSERT_EQ(screens[0], screens[1]) << "trial " << trial;
+    }
+}
+
 TEST(WormholeFrame, WindowStartsAtRow200Column155AndStaysInsideTheTables)
 {
     effects::windowPointX = 100;

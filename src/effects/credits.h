@@ -32,6 +32,9 @@ void buildBumpHeights();
 void moveLight();
 // Rows 1..197, columns 1..318 of `target`, lit from the light's current position.
 void lightRelief(display::ScreenBuffer& target);
+// Whether lightRelief takes sixteen pixels a step (same bytes): on where the processor can.
+// Tests turn it off to compare.
+extern bool wideLight;
 
 // The scene: 900 frames, each shown at a retrace.
 void runCredits();
