@@ -190,6 +190,10 @@ TEST_F(Capture, WhatCannotBeDoneIsSaidInOneLineWithAFailingStatus)
          "vexaline-capture: --trace and --video name the same file: ./s.mkv"},
         {"one file through a link", "ln -s s.mkv link.mkv", "--trace link.mkv --video s.mkv", 2,
          "vexaline-capture: --trace and --video name the same file: s.mkv"},
+        {"a trace onto a PNG frame", "", "--trace shots/frame-000002.png --png shots --frames 1-3", 2,
+         "vexaline-capture: --trace and --png name the same file: shots/frame-000002.png"},
+        {"a video onto a PNG frame through links", "mkdir shots && ln -s shots pictures && ln -s pictures/frame-000001.png v.mkv",
+         "--video v.mkv --png shots --frames 1", 2, "vexaline-capture: --video and --png name the same file: v.mkv"},
         {"size beyond the decoders", "", "--video v.mkv --size 8192x8192", 2,
          "vexaline-capture: the video size must be even, from 16x16 to 8192 on a side and 139264 blocks of 16x16 "
          "(e.g. 4096x3072 or 7680x4320)"},

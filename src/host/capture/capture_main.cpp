@@ -104,6 +104,31 @@ bool nameSameFile(const std::string& a, const std::string& b)
     return resolvedName(a) == resolvedName(b);
 }
 
+// A PNG frame's file name in the --png folder.
+std::string pngName(int64_t frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", frame);
+    return name;
+}
+
+// A name that leads to one of the PNG frames asked for, which would overwrite it or be
+// overwritten by it.
+bool namesAPngFrame(const std::string& name, const host::CaptureOptions& options)
+{
+    if (name.empty() || options.pngDir.empty() || !options.frames) return false;
+    const std::filesystem::path file = resolvedName(name);
+    if (file.parent_path() != resolvedName(options.pngDir)) return false;
+    const std::string base = file.filename().string();
+    constexpr std::string_view kStart = "frame-", kEnd = ".png";
+    if (!base.starts_with(kStart) || !base.ends_with(kEnd)) return false;
+    const std::string digits = base.substr(kStart.size(), base.size() - kStart.size() - kEnd.size());
+    if (digits.empty() || digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const int64_t frame = std::stoll(digits);
+    return pngName(frame) == base && options.frames->contains(frame);
+}
+
 // An output file that is standard output. /dev/null takes both without mixing them.
 bool reachesStdout(const struct stat& file)
 {
@@ -321,9 +346,7 @@ public:
             progress.update(frame);
         }
         if (wantPng && !failed()) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", frame);
-            const std::string path = (std::filesystem::path(options_.pngDir) / name).string();
+            const std::string path = (std::filesystem::path(options_.pngDir) / pngName(frame)).string();
             if (!host::writePng(path, picture.rgb, picture.width, picture.height, why))
                 noteFailure("cannot write " + path + ": " + why);
         }
@@ -497,6 +520,8 @@ int main(int argc, char** argv)
     }
     if (!options.tracePath.empty() && !options.videoPath.empty() && nameSameFile(options.tracePath, options.videoPath))
         return fail("--trace and --video name the same file: " + options.videoPath);
+    for (const auto& [option, name] : {std::pair{"--trace", options.tracePath}, {"--video", options.videoPath}})
+        if (namesAPngFrame(name, options)) return fail(std::string(option) + " and --png name the same file: " + name);
 
     const auto root = host::findDriveRoot(why);
     if (!root) return fail(why);
