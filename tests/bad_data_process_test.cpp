@@ -11,6 +11,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "support/assets_fixtures.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -147,6 +148,66 @@ TEST_P(BadData, EndsWithItsOneLineOrPlaysOn)
         EXPECT_NE(how, Damage::NoFinalTerminator) << "a mesh without its last terminator plays: " << seen;
         // One line, nothing else after the start-up lines.
         EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), 0) << seen;
+    }
+}
+
+// A closed octahedron as a mesh file: corners at `scale` (`scaleZ` on z) moved by `shiftZ`,
+// every normal `normal` on each axis.
+std::string octahedronMesh(double scale, double scaleZ, double shiftZ, double normal)
+{
+    const double corners[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const char* const faces = "  8;\n  3;0,2,4;,\n  3;2,1,4;,\n  3;1,3,4;,\n  3;3,0,4;,\n"
+                              "  3;2,0,5;,\n  3;1,2,5;,\n  3;3,1,5;,\n  3;0,3,5;;\n";
+    std::ostringstream mesh;
+    mesh.precision(9);
+    mesh << testing_support::meshHeader() << "  6;\n";
+    for (int i = 0; i < 6; ++i)
+        mesh << "  " << corners[i][0] * scale << ';' << corners[i][1] * scale << ';'
+             << corners[i][2] * scaleZ + shiftZ << (i < 5 ? ";,\n" : ";;\n");
+    mesh << faces << "  MeshNormals {\n  6;\n";
+    for (int i = 0; i < 6; ++i) mesh << "  " << normal << ';' << normal << ';' << normal << (i < 5 ? ";,\n" : ";;\n");
+    mesh << "  }\n }\n}\n";
+    return mesh.str();
+}
+
+const char* const kMeshes[] = {"blob.x", "blob2.x", "spikboll.x", "orri.x", "boll.x"};
+const char* const kPaths[] = {"spline1.spl", "spline2.spl", "spline3.spl", "spline4.spl"};
+
+// Numbers no renderer can hold, as small files in place of the generated ones: meshes through
+// the eye plane, far beyond the screen or with normals far from unit length, and flights that
+// come close to the eye. The show plays to its end with no undefined arithmetic (the sanitizer
+// build checks), and a face far outside the frame costs no more than one inside it.
+TEST(CraftedNumbers, EveryRendererPlaysThemToTheEnd)
+{
+    const std::string nearTheEye = "8;\n0.1,0,1,0,0,0\n0.2,0.1,0.5,0.1,0,0\n0.3,0.1,0.1,0.2,0.1,0\n"
+                                   "0.2,0,0.05,0.3,0.1,0.1\n0.1,0,0.01,0.4,0.2,0.1\n0,0.1,0.05,0.5,0.2,0.2\n"
+                                   "-0.1,0.1,0.5,0.6,0.3,0.2\n-0.2,0,1,0.7,0.3,0.3\n";
+    struct Case {
+        const char* name;
+        std::vector<const char*> files;
+        std::string content;
+    };
+    const Case cases[] = {
+        // The wormhole's eye is 2.5 before the mesh, the blobs' 2.0.
+        {"a mesh through the wormhole's eye plane", {"blob.x"}, octahedronMesh(0.3, 0.5, -2.49999, 0.5)},
+        {"a mesh through the blobs' eye plane", {"blob.x"}, octahedronMesh(0.3, 0.5, -1.99999, 0.5)},
+        {"a wormhole mesh a hundred thousand times the screen", {"blob.x"}, octahedronMesh(1e5, 1, 0, 0.5)},
+        {"meshes at the float's end", {std::begin(kMeshes), std::end(kMeshes)}, octahedronMesh(3e38, 3e38, 0, 0.5)},
+        {"normals of a hundred thousand", {std::begin(kMeshes), std::end(kMeshes)}, octahedronMesh(0.3, 0.3, 0, 1e5)},
+        {"normals at the float's end", {std::begin(kMeshes), std::end(kMeshes)}, octahedronMesh(0.3, 0.3, 0, 3e38)},
+        {"flights that pass close to the eye", {std::begin(kPaths), std::end(kPaths)}, nearTheEye},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        testing_support::copyDataFolder(VEXALINE_DATA, dir.path / "data");
+        for (const char* file : c.files) std::ofstream(dir.path / "data" / file, std::ios::binary) << c.content;
+        const testing_support::Outcome r = testing_support::runProgram(dir.path, VEXALINE_CAPTURE, "--unthrottled");
+        ASSERT_EQ(r.signal, 0) << "ended by a signal";
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        EXPECT_EQ(outcome(r.status, r.out, r.err), "plays to the end");
     }
 }
 
