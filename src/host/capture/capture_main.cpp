@@ -1,7 +1,5 @@
 // vexaline-capture: the show on the headless machine, as fast as the processor allows, with
 // a frame trace, chosen frames as PNG pictures and a video file with sound.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,10 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,16 +19,11 @@
 #include "capture_recorder.h"
 #include "capture_signals.h"
 #include "capture_streams.h"
-#include "frame_list.h"
-#include "frame_trace.h"
 #include "host/common/drive_root.h"
 #include "host/common/headless_host.h"
-#include "host/common/png_writer.h"
 #include "host/common/program.h"
 #include "host/common/version.h"
 #include "pc/machine.h"
-#include "pc/picture.h"
-#include "video_writer.h"
 
 namespace {
 

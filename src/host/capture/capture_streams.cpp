@@ -1,15 +1,16 @@
 #include "capture_streams.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cstdio>
 
 namespace host {
 
-// A descriptor 0, 1 or 2 left closed by whoever started us would be taken by the first file
-// we open, and the show's text would land in the trace or the video.
 void ensureStandardStreams()
 {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -28,7 +29,6 @@ bool sameFile(int fd, const struct stat& other)
     return fstat(fd, &s) == 0 && s.st_dev == other.st_dev && s.st_ino == other.st_ino;
 }
 
-// Where a name leads, through links of either kind, even to a file not made yet.
 std::filesystem::path resolvedName(const std::string& name)
 {
     namespace fs = std::filesystem;
@@ -43,15 +43,14 @@ std::filesystem::path resolvedName(const std::string& name)
     return fs::weakly_canonical(p, ec);
 }
 
-// Two names of one file, whether or not it exists yet.
 bool nameSameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa {};
+    struct stat sb {};
     if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     return resolvedName(a) == resolvedName(b);
 }
 
-// A PNG frame's file name in the --png folder.
 std::string pngName(int64_t frame)
 {
     char name[32];
@@ -59,9 +58,7 @@ std::string pngName(int64_t frame)
     return name;
 }
 
-// A name that leads to one of the PNG frames asked for, which would overwrite it or be
-// overwritten by it.
-bool namesAPngFrame(const std::string& name, const host::CaptureOptions& options)
+bool namesAPngFrame(const std::string& name, const CaptureOptions& options)
 {
     if (name.empty() || options.pngDir.empty() || !options.frames) return false;
     const std::filesystem::path file = resolvedName(name);
@@ -76,7 +73,6 @@ bool namesAPngFrame(const std::string& name, const host::CaptureOptions& options
     return pngName(frame) == base && options.frames->contains(frame);
 }
 
-// An output file that is standard output. /dev/null takes both without mixing them.
 bool reachesStdout(const struct stat& file)
 {
     struct stat null {};
@@ -85,5 +81,28 @@ bool reachesStdout(const struct stat& file)
 }
 
 Console streams;
+
+void Console::start()
+{
+    struct stat out {};
+    sameDestination_ = fstat(STDOUT_FILENO, &out) == 0 && sameFile(STDERR_FILENO, out);
+}
+
+bool Console::write(std::FILE* f, std::string_view text)
+{
+    if (text.empty()) return true;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+    midLine(f) = text.back() != '\n';
+    return ok;
+}
+
+void Console::say(const std::string& line)
+{
+    if (midLine(stderr) || (sameDestination_ && midLine(stdout))) std::fputc('\n', stderr);
+    std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
+    std::fflush(stderr);
+    midLine(stderr) = false;
+    if (sameDestination_) midLine(stdout) = false;
+}
 
 }  // namespace host

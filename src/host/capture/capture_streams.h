@@ -2,7 +2,6 @@
 // The capture's standard streams and output files: which names lead to one file, which output
 // reaches standard output, and the program's own lines beside the show's text.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,12 +15,21 @@ namespace host {
 
 inline constexpr const char* kProgram = "vexaline-capture";
 
+// A descriptor 0, 1 or 2 left closed by whoever started us would be taken by the first file
+// we open, and the show's text would land in the trace or the video.
 void ensureStandardStreams();
+// Whether the open descriptor is that file.
 bool sameFile(int fd, const struct stat& other);
+// Where a name leads, through links of either kind, even to a file not made yet.
 std::filesystem::path resolvedName(const std::string& name);
+// Two names of one file, whether or not it exists yet.
 bool nameSameFile(const std::string& a, const std::string& b);
+// A PNG frame's file name in the --png folder.
 std::string pngName(int64_t frame);
-bool namesAPngFrame(const std::string& name, const host::CaptureOptions& options);
+// A name that leads to one of the PNG frames asked for, which would overwrite it or be
+// overwritten by it.
+bool namesAPngFrame(const std::string& name, const CaptureOptions& options);
+// An output file that is standard output. /dev/null takes both without mixing them.
 bool reachesStdout(const struct stat& file);
 
 // The show's text and our own lines on the standard streams. Our lines always begin a line
@@ -29,27 +37,10 @@ bool reachesStdout(const struct stat& file);
 // on either stream when both reach the same terminal or file.
 class Console {
 public:
-    void start()
-    {
-        struct stat out {};
-        sameDestination_ = fstat(STDOUT_FILENO, &out) == 0 && sameFile(STDERR_FILENO, out);
-    }
+    void start();
     // False, with errno set, when the text could not be written.
-    bool write(std::FILE* f, std::string_view text)
-    {
-        if (text.empty()) return true;
-        const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-        midLine(f) = text.back() != '\n';
-        return ok;
-    }
-    void say(const std::string& line)
-    {
-        if (midLine(stderr) || (sameDestination_ && midLine(stdout))) std::fputc('\n', stderr);
-        std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
-        std::fflush(stderr);
-        midLine(stderr) = false;
-        if (sameDestination_) midLine(stdout) = false;
-    }
+    bool write(std::FILE* f, std::string_view text);
+    void say(const std::string& line);
 
 private:
     bool& midLine(std::FILE* f) { return f == stdout ? outMidLine_ : errMidLine_; }
