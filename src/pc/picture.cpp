@@ -39,7 +39,7 @@ void captureGraphics(const Machine& m, Picture& p)
 // intro's 640x480 page is taken at every scan-out.
 const std::array<std::array<uint8_t, 4>, 65536>& hiColourTable()
 {
-    static const auto table = [] {
+    static const auto kTable = [] {
         std::array<std::array<uint8_t, 4>, 65536> t{};
         for (uint32_t pixel = 0; pixel < t.size(); ++pixel) {
             const uint32_t r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
@@ -47,7 +47,7 @@ const std::array<std::array<uint8_t, 4>, 65536>& hiColourTable()
         }
         return t;
     }();
-    return table;
+    return kTable;
 }
 
 void captureHiColour(const Machine& m, Picture& p)
