@@ -148,9 +148,14 @@ TEST(ExtremeNumbers, ConversionsAndStepsAreDefinedEverywhere)
     std::vector<int64_t> counts;
     for (int64_t count = 0; count <= 1100; ++count) counts.push_back(count);
     for (const int64_t count : {int64_t(1) << 20, int64_t(3) << 20, int64_t(1) << 31, (int64_t(1) << 32) + 1}) counts.push_back(count);
-    for (const int64_t count : counts)
+    // The largest whole multiples of a count, and one either side, are where a product by a
+    // reciprocal would come out a unit short.
+    for (const int64_t count : counts) {
+        const int64_t multiple = count == 0 ? 0 : int64_t(UINT32_MAX) / count * count;
         for (const int64_t difference : {int64_t(0), int64_t(1), int64_t(-1), int64_t(count), -int64_t(count),
-                                         int64_t(count) * 777 + 5, int64_t(UINT32_MAX), -int64_t(UINT32_MAX)}) {
+                                         int64_t(count) * 777 + 5, int64_t(UINT32_MAX), -int64_t(UINT32_MAX),
+                                         multiple, -multiple, multiple - 1, 1 - multiple, multiple - count,
+                                         count - multiple}) {
             const int32_t from = int32_t(difference < 0 ? INT32_MAX : INT32_MIN);
             const int32_t to = int32_t(int64_t(from) + difference);
             if (int64_t(to) - from != difference) continue;
@@ -158,6 +163,7 @@ TEST(ExtremeNumbers, ConversionsAndStepsAreDefinedEverywhere)
             ASSERT_EQ(render3d::stepOf(to, from, count), int32_t(uint32_t(uint64_t(exact))))
                 << difference << " over " << count;
         }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // store. In-range values come out exactly as plain C++ arithmetic gives them.
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -54,19 +55,32 @@ inline int32_t truncated(float value)
 // 0 steps by the whole difference. One divisor serves all the quantities of an edge or a span.
 // The quotient is taken in double precision: the difference has 33 bits, and a correctly
 // rounded quotient could only round across a whole number for a difference beyond 2^53, so
-// truncating it is the integer division. The divider works beside the integer units, which is
-// cheaper than the integer division or a multiplication by a reciprocal.
+// truncating it is the integer division.
+// Counts below reciprocalCount (nearly every edge and span) multiply by a reciprocal instead,
+// taken three units in the last place above 1 / count: the product then lies above the exact
+// quotient by less than 2^-16, while a quotient that is not whole lies at least 1 / count below
+// the next whole number, so truncating the product is the integer division too. A product
+// costs a fraction of a division's time.
+inline constexpr int64_t reciprocalCount = 1024;
+extern const std::array<double, reciprocalCount> reciprocalAbove;
+
 class Divisor {
 public:
-    explicit Divisor(int64_t count) : divisor_(count == 0 ? 1.0 : double(count)) {}
+    explicit Divisor(int64_t count)
+        : byReciprocal_(uint64_t(count) < uint64_t(reciprocalCount)),
+          value_(byReciprocal_ ? reciprocalAbove[size_t(count)] : double(count))
+    {
+    }
     int32_t step(int32_t to, int32_t from) const
     {
         const double difference = double(int64_t(to) - int64_t(from));
-        return static_cast<int32_t>(static_cast<int64_t>(difference / divisor_));
+        const double quotient = byReciprocal_ ? difference * value_ : difference / value_;
+        return static_cast<int32_t>(static_cast<int64_t>(quotient));
     }
 
 private:
-    double divisor_;
+    bool byReciprocal_;
+    double value_;  // the reciprocal, or the count itself
 };
 
 inline int32_t stepOf(int32_t to, int32_t from, int64_t count)
