@@ -58,14 +58,14 @@ void advanceLogoPhases()
 void rebuildDisplacementMap()
 {
     const int32_t* p = logoPhase.data();
+    // The two column waves are the same on every row: summed once a frame.
+    int32_t columnTerms[kWidth];
+    for (int32_t c = 0; c < kWidth; ++c)
+        columnTerms[c] = int32_t(logoWaves[size_t(320 - c + p[1])][1]) + logoWaves[size_t(320 - c + p[3])][3];
     uint8_t* out = displacementMap.data();
-    for (int32_t r = 0; r < 200; ++r) {
+    for (int32_t r = 0; r < 200; ++r, out += kWidth) {
         const uint16_t rowTerms = uint16_t(logoWaves[size_t(200 - r + p[0])][0] + logoWaves[size_t(200 - r + p[2])][2]);
-        const auto value = [&](int32_t c) -> uint32_t {
-            return uint32_t(rowTerms + logoWaves[size_t(320 - c + p[1])][1] + logoWaves[size_t(320 - c + p[3])][3]) >> 8;
-        };
-        for (int32_t c = 0; c < kWidth; c += 4, out += 4)
-            storeFourPixels(out, value(c), value(c + 1), value(c + 2), value(c + 3));
+        for (int32_t c = 0; c < kWidth; ++c) out[c] = uint8_t(uint32_t(rowTerms + columnTerms[c]) >> 8);
     }
 }
 

@@ -51,16 +51,16 @@ void advancePlasmaPhases()
 void drawPlasma(display::ScreenBuffer& target, int32_t shift)
 {
     const int32_t* p = plasmaPhase.data();
+    // The two column waves are the same on every row: summed once a frame.
+    int32_t columnTerms[320];
+    for (int32_t x = 0; x < 320; ++x)
+        columnTerms[x] = int32_t(plasmaWaves[size_t(320 - x + p[2])][2]) + plasmaWaves[size_t(320 - x + p[3])][3];
     uint8_t* out = target.data();
-    for (int32_t y = 0; y < 200; ++y) {
+    for (int32_t y = 0; y < 200; ++y, out += 320) {
         const int16_t rowTerms = int16_t(plasmaWaves[size_t(200 - y + p[0])][0] + plasmaWaves[size_t(200 - y + p[1])][1]);
         const int32_t base = shift + y;
-        const auto colour = [&](int32_t x) -> uint32_t {
-            const int32_t v = rowTerms + plasmaWaves[size_t(320 - x + p[2])][2] + plasmaWaves[size_t(320 - x + p[3])][3];
-            return uint32_t((((v >> 8) + base) & 254) + 1);  // odd colours only
-        };
-        for (int32_t x = 0; x < 320; x += 4, out += 4)
-            storeFourPixels(out, colour(x), colour(x + 1), colour(x + 2), colour(x + 3));
+        for (int32_t x = 0; x < 320; ++x)
+            out[x] = uint8_t((((rowTerms + columnTerms[x]) >> 8) + base) & 254) + 1;  // odd colours only
     }
 }
 
