@@ -65,16 +65,12 @@ void drawTunnel(display::ScreenBuffer& target)
 {
     textureScroll += 768;  // three texture rows deeper per frame
     const uint8_t* texels = tunnelTexture.texels.data();
-    const auto pixel = [&](const uint16_t* row, int32_t x) -> uint32_t {
-        return texels[uint32_t(int16_t(row[x]) + textureScroll) & 0xFFFFu];
-    };
+    // Adding in 16 bits wraps exactly as the sum of the signed entry and the scroll, masked.
+    const uint16_t scroll = uint16_t(textureScroll);
     uint8_t* out = target.data();
-    for (int32_t y = 0; y < 200; ++y) {
+    for (int32_t y = 0; y < 200; ++y, out += 320) {
         const uint16_t* row = tunnelTexelTable.data() + windowOffset + y * tunnelWidth;
-        for (int32_t x = 0; x < 320; x += 8, out += 8) {
-            storeFourPixels(out, pixel(row, x), pixel(row, x + 1), pixel(row, x + 2), pixel(row, x + 3));
-            storeFourPixels(out + 4, pixel(row, x + 4), pixel(row, x + 5), pixel(row, x + 6), pixel(row, x + 7));
-        }
+        for (int32_t x = 0; x < 320; ++x) out[x] = texels[uint16_t(row[x] + scroll)];
     }
 }
 
