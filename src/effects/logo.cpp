@@ -3,6 +3,10 @@
 #include "assets/raw_picture.h"
 #include "display/frame.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace effects {
 
 std::array<uint8_t, 64000> logoPicture{};
@@ -23,6 +27,45 @@ void buildLogoWaves()
     buildWaveTrack(logoWaves, 3, 0.005, 8192);
 }
 
+namespace {
+
+// Columns `from`..311 of row y, pixel by pixel.
+void refractPlain(const uint8_t* m, const uint8_t* picture, uint8_t* out, int32_t from)
+{
+    for (int32_t x = from; x < 312; ++x) {
+        const int32_t dy = int32_t(m[x]) - int32_t(m[x + kWidth]);
+        const int32_t dx = int32_t(m[x]) - int32_t(m[x + 1]);
+        // Neighbouring map values differ by at most 6, so the read stays inside the picture.
+        out[x] = picture[dy * kWidth + x + dx];
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+#define VEXALINE_WIDE_REFRACT 1
+
+// Sixteen pixels a step: the offsets dy * 320 + dx in 16-bit lanes (neighbours that differ by at
+// most 6 give at most 6 * 321), the picture read one pixel at a time. Columns 0..303 go this way.
+__attribute__((target("avx2"))) void refractWide(const uint8_t* m, const uint8_t* picture, uint8_t* out)
+{
+    const __m256i width = _mm256_set1_epi16(kWidth);
+    for (int32_t x = 0; x < 304; x += 16) {
+        const __m256i here = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)));
+        const __m256i below = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x + kWidth)));
+        const __m256i right = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x + 1)));
+        const __m256i offset = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(here, below), width),
+                                                _mm256_sub_epi16(here, right));
+        alignas(32) int16_t at[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+        const uint8_t* p = picture + x;
+        for (int32_t n = 0; n < 16; ++n) out[x + n] = p[n + at[n]];
+    }
+    refractPlain(m, picture, out, 304);
+}
+
+#endif
+
+}  // namespace
+
 void refractLogo(display::ScreenBuffer& target)
 {
     const uint8_t* map = displacementMap.data();
@@ -31,14 +74,15 @@ void refractLogo(display::ScreenBuffer& target)
     for (int32_t y = 10; y < 190; ++y) {
         const uint8_t* m = map + y * kWidth;
         uint8_t* out = target.data() + y * kWidth;
-        const auto pixel = [&](int32_t x) -> uint32_t {
-            const int32_t dy = int32_t(m[x]) - int32_t(m[x + kWidth]);
-            const int32_t dx = int32_t(m[x]) - int32_t(m[x + 1]);
-            // Neighbouring map values differ by at most 6, so the read stays inside the picture.
-            return logoPicture[size_t((y + dy) * kWidth + (x + 5 + dx))];
-        };
-        for (int32_t x = 0; x < 312; x += 4)
-            storeFourPixels(out + x, pixel(x), pixel(x + 1), pixel(x + 2), pixel(x + 3));
+        const uint8_t* picture = logoPicture.data() + y * kWidth + 5;
+#if VEXALINE_WIDE_REFRACT
+        static const bool wide = __builtin_cpu_supports("avx2");
+        if (wide) {
+            refractWide(m, picture, out);
+            continue;
+        }
+#endif
+        refractPlain(m, picture, out, 0);
     }
 }
 
