@@ -209,21 +209,25 @@ TEST(Transform, FacesSortFarthestFirstAndEqualDepthsByIndex)
 // smaller mesh gets, depth first, then index.
 TEST(Transform, LargeMeshesSortIntoTheSameOrder)
 {
-    for (const int32_t count : {1000, 40000}) {
-        SCOPED_TRACE(count);
-        std::vector<Face3D> faces(size_t(count), face(0, 0, 0));
-        for (int32_t i = 0; i < count; ++i) faces[size_t(i)].depth = i % 7 == 3 ? NAN : float((i * 7919) % 50) - 25.0f;
-        Object3D object = makeObject({}, faces);
-        std::vector<int32_t> order(static_cast<size_t>(count));
-        for (int32_t i = 0; i < count; ++i) order[size_t(i)] = count - 1 - i;
-        std::vector<int32_t> expected = order;
-        std::sort(expected.begin(), expected.end(), [&](int32_t p, int32_t q) {
-            const float dp = object.faces[p].depth, dq = object.faces[q].depth;
-            return std::tuple{std::isnan(dp), std::isnan(dp) ? 0.0f : -dp, p} <
-                   std::tuple{std::isnan(dq), std::isnan(dq) ? 0.0f : -dq, q};
-        });
-        render3d::sortFacesFarToNear(object, order.data(), count);
-        EXPECT_EQ(order, expected);
+    // Entries in index order and reversed, counts that split unevenly into the sort's runs.
+    for (const int32_t count : {1000, 1003, 5001, 40000}) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(count);
+            std::vector<Face3D> faces(size_t(count), face(0, 0, 0));
+            for (int32_t i = 0; i < count; ++i)
+                faces[size_t(i)].depth = i % 7 == 3 ? NAN : float((i * 7919) % 50) * 0.37f - 9.1f;
+            Object3D object = makeObject({}, faces);
+            std::vector<int32_t> order(static_cast<size_t>(count));
+            for (int32_t i = 0; i < count; ++i) order[size_t(i)] = reversed ? count - 1 - i : i;
+            std::vector<int32_t> expected = order;
+            std::sort(expected.begin(), expected.end(), [&](int32_t p, int32_t q) {
+                const float dp = object.faces[p].depth, dq = object.faces[q].depth;
+                return std::tuple{std::isnan(dp), std::isnan(dp) ? 0.0f : -dp, p} <
+                       std::tuple{std::isnan(dq), std::isnan(dq) ? 0.0f : -dq, q};
+            });
+            render3d::sortFacesFarToNear(object, order.data(), count);
+            EXPECT_EQ(order, expected) << (reversed ? "reversed" : "in index order");
+        }
     }
 }
 
