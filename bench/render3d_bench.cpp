@@ -45,7 +45,7 @@ struct FlightScene {
     const char* texture;
     const char* path;
 };
-const FlightScene flightScenes[] = {
+const FlightScene kFlightScenes[] = {
     {"data\\blob2.x", "data\\envmap", "data\\spline3.spl"},
     {"data\\spikboll.x", "data\\flare", "data\\spline4.spl"},
     {"data\\orri.x", "data\\colblob", "data\\spline1.spl"},
@@ -57,7 +57,7 @@ void splineFlightFrame(benchmark::State& state)
 {
     if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     bench::QuietMachine bound(unthrottled());
-    const FlightScene& scene = flightScenes[state.range(0)];
+    const FlightScene& scene = kFlightScenes[state.range(0)];
     assets::loadSceneAssets(scene.object, scene.texture, scene.path);
     const assets::SplinePath& path = assets::splinePath;
     const float t = float(path.pointCount - 3) * 0.5f;

@@ -26,8 +26,8 @@ void drawEffectFrames(render3d::Object3D& object)
         for (size_t i = 0; i < t.size(); ++i) t[i] = uint8_t(i * 7);
         return t;
     }();
-    static const bool tablesBuilt = (effects::buildTunnelTables(), true);
-    (void)tablesBuilt;
+    static const bool kTablesBuilt = (effects::buildTunnelTables(), true);
+    (void)kTablesBuilt;
     auto order = std::make_unique<int32_t[]>(size_t(std::max(object.faceCount, 1)));
     for (int32_t i = 0; i < 3; ++i) {
         effects::moveTunnelWindow();
@@ -42,7 +42,7 @@ void drawEffectFrames(render3d::Object3D& object)
 void drawFlightFrames()
 {
     const assets::SplinePath& path = assets::splinePath;
-    const int32_t points = std::min(path.pointCount, assets::maxSplinePoints);
+    const int32_t points = std::min(path.pointCount, assets::kMaxSplinePoints);
     if (points < 5) return;
     render3d::Object3D& work = *assets::workObject;
     for (const float share : {0.0f, 0.5f, 0.99f}) {

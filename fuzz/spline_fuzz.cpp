@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = fuzz::writeInput(data, size, ".spl");
     fuzz::survive([&] {
         const int32_t points = assets::loadSplinePath(path.c_str());
-        if (points < 0 || points > assets::maxSplinePoints) __builtin_trap();
+        if (points < 0 || points > assets::kMaxSplinePoints) __builtin_trap();
     });
     return 0;
 }

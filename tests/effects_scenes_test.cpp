@@ -34,7 +34,7 @@ struct Scene : ::testing::Test {
         display::screenBuffer.fill(0);
         display::setVideoMode(0x13);
     }
-    const uint8_t* videoMemory() { return b.machine.memory().at(display::vgaWindow, 64000); }
+    const uint8_t* videoMemory() { return b.machine.memory().at(display::kVgaWindow, 64000); }
     bool dacIsBlack()
     {
         for (int i = 0; i < 256; ++i) {

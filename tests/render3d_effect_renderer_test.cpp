@@ -97,7 +97,8 @@ TEST(WalkTriangle, SpanAttributesRunFromTheLeftEdgeOrFromItsWholeTexelRow)
     EXPECT_EQ(spans[0].dz, 20 / 4);
 
     spans.clear();
-    render3d::walkTriangle<render3d::SpanV::wholeTexelEnds>(a, b, c, [&](const TriangleSpan& s) { spans.push_back(s); });
+    render3d::walkTriangle<render3d::SpanV::WholeTexelEnds>(a, b, c,
+                                                            [&](const TriangleSpan& s) { spans.push_back(s); });
     ASSERT_GE(spans.size(), 1u);
     EXPECT_EQ(spans[0].v, 0x100);
     EXPECT_EQ(spans[0].dv, (0x300 - 0x100) / 4);
@@ -265,7 +266,7 @@ TEST(DepthTested, WritesOnlyWhereStrictlyNearerThanTheWall)
     GuardedFrame g;
     const render3d::Texels texels = centreTexture();
     // z = 0.001 gives depth 900: equal to the wall in the left half, nearer in the right half.
-    std::vector<int32_t> wall(render3d::tunnelTableSize);
+    std::vector<int32_t> wall(render3d::kTunnelTableSize);
     const int32_t windowOffset = 100 * 640 + 160;
     for (int32_t row = 0; row < 200; ++row)
         for (int32_t column = 0; column < 320; ++column)
@@ -290,7 +291,7 @@ TEST(DepthTested, FacesAreDrawnFarthestFirst)
     render3d::Texels texels{};
     texels[127 * 256 + 127] = 7;    // normal (0, *, 0)
     texels[127 * 256 + 247] = 9;    // normal (1, *, 0)
-    std::vector<int32_t> wall(render3d::tunnelTableSize, INT32_MAX);
+    std::vector<int32_t> wall(render3d::kTunnelTableSize, INT32_MAX);
     OneFace near({{{20, 100}, {120, 40}, {120, 260}}}, {0, 0, 0});
     // Face 1 is the same triangle farther away, with another colour, listed second.
     render3d::Object3D& object = near.object;
@@ -324,7 +325,7 @@ TEST(EffectRenderers, AMeshReachingOutsideWritesAndReadsOnlyInside)
     {
         GuardedFrame g;
         OneFace face(corners, {0, 0, 0}, 3, 0, -3);
-        std::vector<int32_t> wall(render3d::tunnelTableSize, INT32_MAX);
+        std::vector<int32_t> wall(render3d::kTunnelTableSize, INT32_MAX);
         // A window that runs off the table's end after 50 rows.
         render3d::drawObjectDepthTested(face.object, face.faceOrder, g.frame, texels, wall.data(), 350 * 640 + 10);
         EXPECT_TRUE(g.marginsIntact());
@@ -403,7 +404,7 @@ TEST(SpanFill, BothFormsWriteTheSameBytes)
         return int32_t(seed);
     };
     const int32_t windowOffset = 100 * 640 + 160;
-    std::vector<int32_t> wall(render3d::tunnelTableSize);
+    std::vector<int32_t> wall(render3d::kTunnelTableSize);
     for (int32_t& w : wall) w = random() % 4000;
     struct Result {
         display::ScreenBuffer frame{};

@@ -20,8 +20,8 @@ namespace {
 using render3d::Object3D;
 using testing_support::GuardedFrame;
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // A closed octahedron, every face turned outwards, with its vertices moved and scaled and all
 // normals set to `normal` on each axis.
@@ -50,7 +50,7 @@ struct Extreme {
     float scale, scaleZ, shiftZ, normal;
 };
 
-const Extreme extremes[] = {
+const Extreme kExtremes[] = {
     {"near the eye plane", 0.3f, 0.01f, -2.49f, 0.5f},
     {"a corner just before the eye plane", 0.3f, 0.5f, -2.0f + 0.00001f, 0.5f},
     {"a corner on the eye plane", 0.3f, 0.5f, -2.0f, 0.5f},
@@ -59,17 +59,17 @@ const Extreme extremes[] = {
     {"the float's end", 3e38f, 3e38f, 0, 0.5f},
     {"normals of a hundred thousand", 0.3f, 0.3f, 0, 100000.0f},
     {"normals at the float's end", 0.3f, 0.3f, 0, 3e38f},
-    {"infinite normals", 0.3f, 0.3f, 0, -inf},
-    {"normals that are not numbers", 0.3f, 0.3f, 0, nan},
-    {"positions that are not numbers", nan, nan, nan, 0.5f},
+    {"infinite normals", 0.3f, 0.3f, 0, -kInf},
+    {"normals that are not numbers", 0.3f, 0.3f, 0, kNan},
+    {"positions that are not numbers", kNan, kNan, kNan, 0.5f},
 };
 
 TEST(ExtremeNumbers, TheEffectRenderersDrawOnlyInsideTheFrame)
 {
-    std::vector<int32_t> wall(render3d::tunnelTableSize, INT32_MAX);
+    std::vector<int32_t> wall(render3d::kTunnelTableSize, INT32_MAX);
     render3d::Texels texels;
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(1 + i % 250);
-    for (const Extreme& e : extremes) {
+    for (const Extreme& e : kExtremes) {
         SCOPED_TRACE(e.name);
         // The wormhole's and the blobs' eye distances: 2.5 and 2.0.
         const auto object = octahedron(e.scale, e.scaleZ, e.shiftZ - 0.5f, e.normal);
@@ -91,7 +91,7 @@ TEST(ExtremeNumbers, TheEffectRenderersDrawOnlyInsideTheFrame)
 TEST(ExtremeNumbers, TheSceneRasterisersDrawOnlyInsideTheFrame)
 {
     for (size_t i = 0; i < assets::sceneTexture.texels.size(); ++i) assets::sceneTexture.texels[i] = uint8_t(1 + i % 250);
-    for (const Extreme& e : extremes) {
+    for (const Extreme& e : kExtremes) {
         SCOPED_TRACE(e.name);
         const auto source = octahedron(e.scale, e.scaleZ, e.shiftZ, e.normal);
         assets::workObject = octahedron(1, 1, 0, 0);
@@ -119,14 +119,14 @@ TEST(ExtremeNumbers, ConversionsAndStepsAreDefinedEverywhere)
     };
     for (const Near c : {Near{2.5, 2}, Near{3.5, 4}, Near{-2.5, -2}, Near{2147483647.0, INT32_MAX},
                          Near{-2147483648.0, INT32_MIN}, Near{2147483647.5, INT32_MIN}, Near{1e300, INT32_MIN},
-                         Near{-1e300, INT32_MIN}, Near{double(nan), INT32_MIN}, Near{double(inf), INT32_MIN}})
+                         Near{-1e300, INT32_MIN}, Near{double(kNan), INT32_MIN}, Near{double(kInf), INT32_MIN}})
         EXPECT_EQ(render3d::nearest(c.value), c.expected) << c.value;
     struct Trunc {
         float value;
         int32_t expected;
     };
     for (const Trunc c : {Trunc{2.9f, 2}, Trunc{-2.9f, -2}, Trunc{-2147483648.0f, INT32_MIN}, Trunc{3e38f, INT32_MIN},
-                          Trunc{nan, INT32_MIN}, Trunc{2147483648.0f, INT32_MIN}})
+                          Trunc{kNan, INT32_MIN}, Trunc{2147483648.0f, INT32_MIN}})
         EXPECT_EQ(render3d::truncated(c.value), c.expected) << c.value;
     struct Step {
         int32_t to, from;
@@ -174,7 +174,7 @@ namespace {
 // a small mesh draw.
 TEST(ExtremeNumbers, MeshesOfEverySizeDrawAlike)
 {
-    std::vector<int32_t> wall(render3d::tunnelTableSize, INT32_MAX);
+    std::vector<int32_t> wall(render3d::kTunnelTableSize, INT32_MAX);
     render3d::Texels texels;
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(1 + i % 250);
     assets::sceneTexture.texels = texels;

@@ -55,7 +55,7 @@ TEST(SceneClip, EachSideAddsWhatLiesInsideTheEdge)
 {
     const ClipVertex p{0, 10, 7, 7}, q{4, 30, 247, 127};
     ClipPolygon out;
-    render3d::clipAgainstEdge(out, p, q, WindowEdge::left);
+    render3d::clipAgainstEdge(out, p, q, WindowEdge::Left);
     ASSERT_EQ(out.count, 2);
     EXPECT_FLOAT_EQ(out.corners[0].x, 2);
     EXPECT_FLOAT_EQ(out.corners[0].y, 20);
@@ -64,18 +64,18 @@ TEST(SceneClip, EachSideAddsWhatLiesInsideTheEdge)
     EXPECT_FLOAT_EQ(out.corners[1].x, 4) << "then the next corner itself";
 
     out.count = 0;
-    render3d::clipAgainstEdge(out, q, p, WindowEdge::left);
+    render3d::clipAgainstEdge(out, q, p, WindowEdge::Left);
     ASSERT_EQ(out.count, 1) << "leaving: the crossing only";
     EXPECT_FLOAT_EQ(out.corners[0].y, 20);
 
     out.count = 0;
-    render3d::clipAgainstEdge(out, xy(5, 5), xy(6, 6), WindowEdge::left);
-    render3d::clipAgainstEdge(out, xy(0, 5), xy(1, 6), WindowEdge::left);
+    render3d::clipAgainstEdge(out, xy(5, 5), xy(6, 6), WindowEdge::Left);
+    render3d::clipAgainstEdge(out, xy(0, 5), xy(1, 6), WindowEdge::Left);
     ASSERT_EQ(out.count, 1) << "inside to inside adds the next corner; outside to outside nothing";
     EXPECT_FLOAT_EQ(out.corners[0].x, 6);
 
     out.count = 0;
-    render3d::clipAgainstEdge(out, ClipVertex{100, 190, 0, 0}, ClipVertex{120, 210, 40, 80}, WindowEdge::bottom);
+    render3d::clipAgainstEdge(out, ClipVertex{100, 190, 0, 0}, ClipVertex{120, 210, 40, 80}, WindowEdge::Bottom);
     ASSERT_EQ(out.count, 1);
     EXPECT_FLOAT_EQ(out.corners[0].x, 108);
     EXPECT_FLOAT_EQ(out.corners[0].y, 198);

@@ -99,7 +99,7 @@ struct Flight : ::testing::Test {
     }
     uint8_t shown(int32_t row, int32_t column)
     {
-        return *b.machine.memory().at(display::vgaWindow + uint32_t(row * 320 + column), 1);
+        return *b.machine.memory().at(display::kVgaWindow + uint32_t(row * 320 + column), 1);
     }
 };
 
@@ -131,7 +131,7 @@ TEST_F(Flight, AWaitingKeyStillLetsOneFrameBeShownAndStaysUnread)
 TEST_F(Flight, TooShortAPathDrawsNothing)
 {
     setPath(4);
-    *b.machine.memory().at(display::vgaWindow + 100 * 320 + 160, 1) = 42;
+    *b.machine.memory().at(display::kVgaWindow + 100 * 320 + 160, 1) = 42;
     render3d::playSplineFlight();
     EXPECT_EQ(shown(100, 160), 42) << "the display keeps the previous picture";
     EXPECT_FLOAT_EQ(render3d::pathTime, 1.0f);
@@ -158,7 +158,7 @@ TEST_P(GeneratedFlights, EveryShownFrameKeepsItsBlackMargin)
         display::setVideoMode(0x13);
         int64_t frames = 0, framesDrawn = 0, marginPixels = 0;
         b.host.onFrame = [&](pc::Machine& m, int64_t, pc::Time) {
-            const uint8_t* shown = m.memory().at(display::vgaWindow, 64000);
+            const uint8_t* shown = m.memory().at(display::kVgaWindow, 64000);
             ++frames;
             const auto set = [shown](int32_t row, int32_t column) { return shown[row * 320 + column] != 0; };
             // Row 199 but its column 318, which the border leaves as the faces drew it.

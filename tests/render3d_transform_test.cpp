@@ -174,8 +174,8 @@ TEST(Transform, VisibleFacesAreTheStrictlyPositiveOnesInIndexOrder)
 
 TEST(Transform, FacesSortFarthestFirstAndEqualDepthsByIndex)
 {
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
     struct Case {
         const char* name;
         std::vector<float> depth;     // of faces 0, 1, 2, ...
@@ -187,7 +187,7 @@ TEST(Transform, FacesSortFarthestFirstAndEqualDepthsByIndex)
         {"equal depths keep index order", {1, 1, 1, 1}, {0, 1, 2, 3}, {0, 1, 2, 3}},
         {"equal depths from any order", {5, 1, 5, 1, 5}, {4, 3, 2, 1, 0}, {0, 2, 4, 1, 3}},
         {"zero and minus zero are equal", {0.0f, -0.0f, 0.0f}, {1, 2, 0}, {0, 1, 2}},
-        {"not a number is nearest", {nan, -inf, 2, nan, inf}, {0, 1, 2, 3, 4}, {4, 2, 1, 0, 3}},
+        {"not a number is nearest", {kNan, -kInf, 2, kNan, kInf}, {0, 1, 2, 3, 4}, {4, 2, 1, 0, 3}},
         {"negatives", {-0.5f, -2, -0.25f, -2}, {0, 1, 2, 3}, {2, 0, 1, 3}},
         {"tiny and subnormal", {1e-45f, 0, -1e-45f, 1e-38f}, {0, 1, 2, 3}, {3, 0, 1, 2}},
     };
@@ -217,7 +217,7 @@ TEST(Transform, LargeMeshesSortIntoTheSameOrder)
             for (int32_t i = 0; i < count; ++i)
                 faces[size_t(i)].depth = i % 7 == 3 ? NAN : float((i * 7919) % 50) * 0.37f - 9.1f;
             Object3D object = makeObject({}, faces);
-            std::vector<int32_t> order(static_cast<size_t>(count));
+            auto order = std::vector<int32_t>(size_t(count));
             for (int32_t i = 0; i < count; ++i) order[size_t(i)] = reversed ? count - 1 - i : i;
             std::vector<int32_t> expected = order;
             std::sort(expected.begin(), expected.end(), [&](int32_t p, int32_t q) {

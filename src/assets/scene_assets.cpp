@@ -35,7 +35,7 @@ int32_t loadSplinePath(const char* fileName)
     if (file.tooLarge()) invalidSplinePath();
     std::istream& in = file.stream();
     int32_t pointCount = 0;
-    if (!readValue(in, pointCount) || pointCount < 0 || pointCount > maxSplinePoints) invalidSplinePath();
+    if (!readValue(in, pointCount) || pointCount < 0 || pointCount > kMaxSplinePoints) invalidSplinePath();
     readSeparator(in);
     float* const channels[] = {splinePath.positionX, splinePath.positionY, splinePath.positionZ,
                                splinePath.angleA,    splinePath.angleB,    splinePath.angleC};

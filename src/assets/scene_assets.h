@@ -10,14 +10,14 @@
 
 namespace assets {
 
-constexpr int32_t maxSplinePoints = 200;
+constexpr int32_t kMaxSplinePoints = 200;
 
 // Point i of the path is entry i of all six channels. Entries at pointCount and above keep
 // what an earlier, longer path left there.
 struct SplinePath {
     int32_t pointCount;
-    float positionX[200], positionY[200], positionZ[200];
-    float angleA[200], angleB[200], angleC[200];  // radians
+    float positionX[kMaxSplinePoints], positionY[kMaxSplinePoints], positionZ[kMaxSplinePoints];
+    float angleA[kMaxSplinePoints], angleB[kMaxSplinePoints], angleC[kMaxSplinePoints];  // radians
 };
 
 extern SplinePath splinePath;

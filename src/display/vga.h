@@ -14,7 +14,7 @@ inline constexpr int32_t kScreenWidth = 320, kScreenHeight = 200;
 using ScreenBuffer = std::array<uint8_t, size_t(kScreenWidth) * kScreenHeight>;
 
 // Linear address of the mode 13h video memory.
-extern const uint32_t vgaWindow;
+extern const uint32_t kVgaWindow;
 
 void setVideoMode(uint8_t mode);
 void waitRetrace();

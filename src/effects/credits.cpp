@@ -39,7 +39,7 @@ void buildLightTable()
     for (int32_t r = 0; r < 256; ++r)
         for (int32_t c = 0; c < 256; ++c) {
             const int32_t squares = (2 * r - 256) * (2 * r - 256) + (2 * c - 256) * (2 * c - 256);
-            const int32_t value = static_cast<int32_t>(256 - std::sqrt(double(squares)));
+            const int32_t value = int32_t(256 - std::sqrt(double(squares)));
             if (value >= 0 && value <= 255) lightTable[size_t(r)][size_t(c)] = uint8_t(value);
         }
     lightTable[128][128] = 255;  // 256 at the centre does not fit in a byte
@@ -144,8 +144,8 @@ bool wideLight =
 
 void lightRelief(display::ScreenBuffer& target)
 {
-    const int32_t rowBase = static_cast<int32_t>(lightPointB + 27);
-    const int32_t columnBase = static_cast<int32_t>(lightPointA - 33 + 1);
+    const int32_t rowBase = int32_t(lightPointB + 27);
+    const int32_t columnBase = int32_t(lightPointA - 33 + 1);
     // faithful: row 0, rows 198 and 199 and columns 0 and 319 are never lit; they keep the
     // set-up's black.
     uint8_t* lit = target.data() + kWidth;

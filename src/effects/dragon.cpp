@@ -11,15 +11,15 @@ display::Palette dragonPalette{};
 void runDragon()
 {
     display::framesLeft = 60;
-    dragonPicture = std::make_unique<uint8_t[]>(dragonPictureSize);
-    assets::loadRawPicture("data\\dragon.raw", dragonPicture.get(), dragonPictureSize);
+    dragonPicture = std::make_unique<uint8_t[]>(kDragonPictureSize);
+    assets::loadRawPicture("data\\dragon.raw", dragonPicture.get(), kDragonPictureSize);
     assets::loadTextPalette("data\\dragon.pal", dragonPalette);
     display::setVideoMode(0x13);  // clears the last blob frame and restores the BIOS colours
     display::waitRetrace();
     display::writePalette(dragonPalette);
     // Both the first and the last view are shown: 101 copies straight from the picture.
     // faithful: rows 0..29 and 330..449 are read from the file but never shown.
-    for (int32_t top = dragonFirstTop; top >= dragonLastTop; --top) {
+    for (int32_t top = kDragonFirstTop; top >= kDragonLastTop; --top) {
         display::showScreenBuffer(dragonPicture.get() + top * 320);
         display::waitRetrace();
     }

@@ -8,8 +8,8 @@
 
 namespace effects {
 
-constexpr int32_t dragonPictureSize = 320 * 450;
-constexpr int32_t dragonFirstTop = 130, dragonLastTop = 30;
+constexpr int32_t kDragonPictureSize = 320 * 450;
+constexpr int32_t kDragonFirstTop = 130, kDragonLastTop = 30;
 
 extern std::unique_ptr<uint8_t[]> dragonPicture;  // alive during the scene only
 extern display::Palette dragonPalette;

@@ -76,8 +76,8 @@ void refractLogo(display::ScreenBuffer& target)
         uint8_t* out = target.data() + y * kWidth;
         const uint8_t* picture = logoPicture.data() + y * kWidth + 5;
 #if VEXALINE_WIDE_REFRACT
-        static const bool wide = __builtin_cpu_supports("avx2");
-        if (wide) {
+        static const bool kWide = __builtin_cpu_supports("avx2");
+        if (kWide) {
             refractWide(m, picture, out);
             continue;
         }

@@ -19,20 +19,19 @@ using WaveTable = std::array<std::array<int16_t, 4>, 1000>;
 inline void buildWaveTrack(WaveTable& table, int track, double frequency, int32_t offset)
 {
     for (int i = 0; i < 1000; ++i)
-        table[size_t(i)][size_t(track)] =
-            static_cast<int16_t>(static_cast<int32_t>(std::cos(i * 6.2831854 * frequency) * 32 * 256 + offset));
+        table[size_t(i)][size_t(track)] = int16_t(int32_t(std::cos(i * 6.2831854 * frequency) * 32 * 256 + offset));
 }
 
 // sin(-0.05) and cos(-0.05) as 32-bit floats, computed on first use: a turn of -0.05 radians.
 inline const float& turnSine()
 {
-    static const float s = float(std::sin(-0.05));
-    return s;
+    static const float kSine = float(std::sin(-0.05));
+    return kSine;
 }
 inline const float& turnCosine()
 {
-    static const float c = float(std::cos(-0.05));
-    return c;
+    static const float kCosine = float(std::cos(-0.05));
+    return kCosine;
 }
 
 static_assert(std::endian::native == std::endian::little, "pixel words are stored lowest address first");

@@ -21,8 +21,6 @@ int32_t windowOffset = 0;
 std::unique_ptr<render3d::Object3D> tunnelObject;
 std::unique_ptr<int32_t[]> tunnelFaceOrder;
 
-static_assert(tunnelWidth == render3d::tunnelTableWidth && tunnelHeight == render3d::tunnelTableHeight);
-
 void buildTunnelTables()
 {
     // 2500 angle steps of 2 pi / 2500 up to the double 6.2831854; radii 2 to below 400 by 0.4.
@@ -33,15 +31,17 @@ void buildTunnelTables()
         if (display::keyWaiting()) return;
         const double cosA = std::cos(double(a)), sinA = std::sin(double(a));
         // 384 / 3.1415927: one turn spans 768 angle units, the texture's 256 columns three times.
-        const int32_t u = static_cast<int32_t>(double(a) * 384 * 0.3183098814814536) & 255;
+        const int32_t u = int32_t(double(a) * 384 * 0.3183098814814536) & 255;
         for (float r = 2.0f; r < 400; r += 0.4f) {
-            const int32_t x = static_cast<int32_t>(r * cosA + 320);
-            const int32_t y = static_cast<int32_t>(r * sinA + 200);
-            if (uint32_t(x) >= uint32_t(tunnelWidth) || uint32_t(y) >= uint32_t(tunnelHeight)) continue;
-            const int32_t v = static_cast<int32_t>(10000 / double(r)) & 255;
-            const size_t cell = size_t(y * tunnelWidth + x);
+            const int32_t x = int32_t(r * cosA + 320);
+            const int32_t y = int32_t(r * sinA + 200);
+            if (uint32_t(x) >= uint32_t(render3d::kTunnelTableWidth) ||
+                uint32_t(y) >= uint32_t(render3d::kTunnelTableHeight))
+                continue;
+            const int32_t v = int32_t(10000 / double(r)) & 255;
+            const size_t cell = size_t(y * render3d::kTunnelTableWidth + x);
             tunnelTexelTable[cell] = uint16_t(v * 256 + u);
-            tunnelDepthTable[cell] = static_cast<int32_t>(30000 - 1000 * double(r));
+            tunnelDepthTable[cell] = int32_t(30000 - 1000 * double(r));
         }
         a += 0.00251327408477664f;
         display::frameCounter = 0;
@@ -56,9 +56,9 @@ void moveTunnelWindow()
     const double x = windowPointX, y = windowPointY;
     windowPointX = float(x * c - y * s);
     windowPointY = float(y * c + x * s);
-    const int32_t row = static_cast<int32_t>(std::nearbyint(double(windowPointX) + 100));
-    const int32_t column = static_cast<int32_t>(std::nearbyint(double(windowPointY) + 160));
-    windowOffset = row * tunnelWidth + column;
+    const int32_t row = int32_t(std::nearbyint(double(windowPointX) + 100));
+    const int32_t column = int32_t(std::nearbyint(double(windowPointY) + 160));
+    windowOffset = row * render3d::kTunnelTableWidth + column;
 }
 
 void drawTunnel(display::ScreenBuffer& target)
@@ -69,7 +69,7 @@ void drawTunnel(display::ScreenBuffer& target)
     const uint16_t scroll = uint16_t(textureScroll);
     uint8_t* out = target.data();
     for (int32_t y = 0; y < 200; ++y, out += 320) {
-        const uint16_t* row = tunnelTexelTable.data() + windowOffset + y * tunnelWidth;
+        const uint16_t* row = tunnelTexelTable.data() + windowOffset + y * render3d::kTunnelTableWidth;
         for (int32_t x = 0; x < 320; ++x) out[x] = texels[uint16_t(row[x] + scroll)];
     }
 }

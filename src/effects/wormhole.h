@@ -7,13 +7,14 @@
 
 #include "assets/raw_picture.h"
 #include "display/vga.h"
+#include "render3d/effect_renderer.h"
 #include "render3d/object3d.h"
 
 namespace effects {
 
-constexpr int32_t tunnelWidth = 640, tunnelHeight = 400;
-using TunnelTexelTable = std::array<uint16_t, tunnelWidth * tunnelHeight>;  // depth * 256 + angle
-using TunnelDepthTable = std::array<int32_t, tunnelWidth * tunnelHeight>;
+using TunnelTexelTable =
+    std::array<uint16_t, render3d::kTunnelTableWidth * render3d::kTunnelTableHeight>;  // depth * 256 + angle
+using TunnelDepthTable = std::array<int32_t, render3d::kTunnelTableWidth * render3d::kTunnelTableHeight>;
 
 extern TunnelTexelTable tunnelTexelTable;
 extern TunnelDepthTable tunnelDepthTable;

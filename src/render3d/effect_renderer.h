@@ -20,16 +20,16 @@ namespace render3d {
 using Texels = std::array<uint8_t, 65536>;  // 256x256, texel (u, v) at v * 256 + u
 using DepthBuffer = std::array<int32_t, std::tuple_size_v<display::ScreenBuffer>>;  // a depth a pixel
 
-constexpr int32_t frameWidth = display::kScreenWidth, frameHeight = display::kScreenHeight;
-constexpr int32_t tunnelTableWidth = 640, tunnelTableHeight = 400;
-constexpr int32_t tunnelTableSize = tunnelTableWidth * tunnelTableHeight;
+constexpr int32_t kFrameWidth = display::kScreenWidth, kFrameHeight = display::kScreenHeight;
+constexpr int32_t kTunnelTableWidth = 640, kTunnelTableHeight = 400;
+constexpr int32_t kTunnelTableSize = kTunnelTableWidth * kTunnelTableHeight;
 
 // Texture read from 8.8 coordinates: row = integer part of v, column = integer part of u. The
 // index is kept inside the 65536 texels for any coordinates; for unit normals (7..247) the
 // mask changes nothing.
 inline uint8_t texel(const Texels& texture, int32_t u, int32_t v)
 {
-    return texture[static_cast<uint32_t>((v & 0xFF00) + (u >> 8)) & 0xFFFFu];
+    return texture[uint32_t((v & 0xFF00) + (u >> 8)) & 0xFFFFu];
 }
 
 struct WalkCorner {
@@ -42,10 +42,10 @@ struct WalkCorner {
 
 // How a span's v is interpolated: from the edges' v values as they are, or from those values
 // with their fraction cleared (the spline-flight fill).
-enum class SpanV { fromEdges, wholeTexelEnds };
+enum class SpanV { FromEdges, WholeTexelEnds };
 
 // Whether the walk carries a depth: the scene rasteriser's corners have none.
-enum class WalkZ { carried, none };
+enum class WalkZ { Carried, None };
 
 namespace detail {
 
@@ -63,17 +63,17 @@ struct WalkEdge {
         dx = divisor.step(to.x, from.x);
         du = divisor.step(to.u, from.u);
         dv = divisor.step(to.v, from.v);
-        if constexpr (walkZ == WalkZ::carried) dz = divisor.step(to.z, from.z);
+        if constexpr (walkZ == WalkZ::Carried) dz = divisor.step(to.z, from.z);
     }
     // `rows` steps at once: the same value as adding the steps one row at a time.
     template <WalkZ walkZ>
     void advance(int64_t rows = 1)
     {
-        const int32_t times = static_cast<int32_t>(static_cast<uint64_t>(rows));
+        const int32_t times = int32_t(uint64_t(rows));
         x = add32(x, mul32(dx, times));
         u = add32(u, mul32(du, times));
         v = add32(v, mul32(dv, times));
-        if constexpr (walkZ == WalkZ::carried) z = add32(z, mul32(dz, times));
+        if constexpr (walkZ == WalkZ::Carried) z = add32(z, mul32(dz, times));
     }
 };
 
@@ -87,11 +87,11 @@ inline void walkSpan(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBo
     const int32_t leftColumn = oneLeft ? a : b, rightColumn = oneLeft ? b : a;
     // Columns outside the frame are stepped over, not drawn.
     const int32_t first = leftColumn > 0 ? leftColumn : 0;
-    const int32_t last = rightColumn < frameWidth - 1 ? rightColumn : frameWidth - 1;
+    const int32_t last = rightColumn < kFrameWidth - 1 ? rightColumn : kFrameWidth - 1;
     if (first > last) return;
     const int32_t uLeft = oneLeft ? e1.u : e2.u, uRight = oneLeft ? e2.u : e1.u;
     int32_t vLeft = oneLeft ? e1.v : e2.v, vRight = oneLeft ? e2.v : e1.v;
-    if constexpr (spanV == SpanV::wholeTexelEnds) {
+    if constexpr (spanV == SpanV::WholeTexelEnds) {
         vLeft &= 0xFF00;
         vRight &= 0xFF00;
     }
@@ -105,7 +105,7 @@ inline void walkSpan(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBo
     span.count = last - first + 1;
     span.u = uLeft;
     span.v = vLeft;
-    if constexpr (walkZ == WalkZ::carried) {
+    if constexpr (walkZ == WalkZ::Carried) {
         const int32_t zLeft = oneLeft ? e1.z : e2.z, zRight = oneLeft ? e2.z : e1.z;
         span.dz = divisor.step(zRight, zLeft);
         span.z = zLeft;
@@ -130,13 +130,13 @@ inline void walkSpan(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBo
 // one inside.
 // faithful: the top corner's row never gets a pixel, and the edges keep their accumulated
 // (truncated) values when they turn, so a span can end a column beyond a corner.
-template <SpanV spanV = SpanV::fromEdges, WalkZ walkZ = WalkZ::carried, class SpanBody>
+template <SpanV spanV = SpanV::FromEdges, WalkZ walkZ = WalkZ::Carried, class SpanBody>
 void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanBody&& body)
 {
     WalkCorner top = c0, b = c1, c = c2;
     if (top.row > b.row) std::swap(top, b);
     if (top.row > c.row) std::swap(top, c);
-    if (top.row >= frameHeight) return;
+    if (top.row >= kFrameHeight) return;
 
     detail::WalkEdge e1{top.x, top.u, top.v, top.z, 0, 0, 0, 0, 0};
     detail::WalkEdge e2 = e1;
@@ -155,7 +155,7 @@ void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& 
                 e2.count -= plain;
                 e1.advance<walkZ>(plain);
                 e2.advance<walkZ>(plain);
-                row += static_cast<int32_t>(plain);
+                row += int32_t(plain);
                 continue;
             }
         } else {
@@ -170,7 +170,7 @@ void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& 
             e1.aim<walkZ>(b, c, int64_t(c.row) - b.row);  // continues from where its steps brought it
         else if (e2.count == 0)
             e2.aim<walkZ>(c, b, int64_t(b.row) - c.row);
-        if (row >= frameHeight - 1) return;  // every later row lies below the frame
+        if (row >= kFrameHeight - 1) return;  // every later row lies below the frame
         row += 1;
         if (e1.count < 0 || e2.count < 0) return;
     }
@@ -180,8 +180,8 @@ namespace detail {
 
 // Room for the corners of a mesh's vertices, computed once a frame rather than once for each
 // face that meets at a vertex; a larger mesh takes its corners face by face.
-constexpr int32_t cornerRoom = 1 << 14;
-extern WalkCorner vertexCorners[cornerRoom];
+constexpr int32_t kCornerRoom = 1 << 14;
+extern WalkCorner vertexCorners[kCornerRoom];
 
 }  // namespace detail
 
@@ -191,7 +191,7 @@ template <class CornerOf, class DrawFace>
 void forEachFace(const Object3D& object, const int32_t* faceOrder, int32_t count, CornerOf&& cornerOf,
                  DrawFace&& drawFace)
 {
-    if (object.vertexCount <= detail::cornerRoom) {
+    if (object.vertexCount <= detail::kCornerRoom) {
         WalkCorner* corners = detail::vertexCorners;
         for (int32_t v = 0; v < object.vertexCount; ++v) corners[v] = cornerOf(v);
         for (int32_t i = 0; i < count; ++i) {
@@ -213,7 +213,7 @@ int32_t effectTexelCoordinate(float normalComponent);
 // Draws `object`'s visible faces far to near over what `target` holds, textured from
 // `tunnelTexture` (u from nx, v from nz). A pixel is written only where the object's depth,
 // nearest(z * 900000), is below the wall depth tunnelDepthTable[windowOffset + row * 640 +
-// column]; the table (tunnelTableSize entries) is only read, and never outside itself.
+// column]; the table (kTunnelTableSize entries) is only read, and never outside itself.
 // `faceOrder` must hold faceCount entries.
 void drawObjectDepthTested(const Object3D& object, int32_t* faceOrder, display::ScreenBuffer& target,
                            const Texels& tunnelTexture, const int32_t* tunnelDepthTable,

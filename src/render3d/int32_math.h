@@ -14,20 +14,11 @@
 
 namespace render3d {
 
-inline int32_t add32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
+inline int32_t add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
-inline int32_t sub32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
+inline int32_t sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
-inline int32_t mul32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
+inline int32_t mul32(int32_t a, int32_t b) { return int32_t(uint32_t(a) * uint32_t(b)); }
 
 // Nearest integer, ties to even (the processor's default rounding).
 inline int32_t nearest(double value)
@@ -36,7 +27,7 @@ inline int32_t nearest(double value)
     return _mm_cvtsd_si32(_mm_set_sd(value));
 #else
     if (!(value >= -2147483648.5 && value < 2147483647.5)) return INT32_MIN;
-    return static_cast<int32_t>(std::nearbyint(value));
+    return int32_t(std::nearbyint(value));
 #endif
 }
 
@@ -47,7 +38,7 @@ inline int32_t truncated(float value)
     return _mm_cvttss_si32(_mm_set_ss(value));
 #else
     if (!(value > -2147483904.0f && value < 2147483648.0f)) return INT32_MIN;
-    return static_cast<int32_t>(value);
+    return int32_t(value);
 #endif
 }
 
@@ -56,26 +47,26 @@ inline int32_t truncated(float value)
 // The quotient is taken in double precision: the difference has 33 bits, and a correctly
 // rounded quotient could only round across a whole number for a difference beyond 2^53, so
 // truncating it is the integer division.
-// Counts below reciprocalCount (nearly every edge and span) multiply by a reciprocal instead,
+// Counts below kReciprocalCount (nearly every edge and span) multiply by a reciprocal instead,
 // taken three units in the last place above 1 / count: the product then lies above the exact
 // quotient by less than 2^-16, while a quotient that is not whole lies at least 1 / count below
 // the next whole number, so truncating the product is the integer division too. A product
 // costs a fraction of a division's time.
-inline constexpr int64_t reciprocalCount = 1024;
-extern const std::array<double, reciprocalCount> reciprocalAbove;
+inline constexpr int64_t kReciprocalCount = 1024;
+extern const std::array<double, kReciprocalCount> kReciprocalAbove;
 
 class Divisor {
 public:
     explicit Divisor(int64_t count)
-        : byReciprocal_(uint64_t(count) < uint64_t(reciprocalCount)),
-          value_(byReciprocal_ ? reciprocalAbove[size_t(count)] : double(count))
+        : byReciprocal_(uint64_t(count) < uint64_t(kReciprocalCount)),
+          value_(byReciprocal_ ? kReciprocalAbove[size_t(count)] : double(count))
     {
     }
     int32_t step(int32_t to, int32_t from) const
     {
         const double difference = double(int64_t(to) - int64_t(from));
         const double quotient = byReciprocal_ ? difference * value_ : difference / value_;
-        return static_cast<int32_t>(static_cast<int64_t>(quotient));
+        return int32_t(int64_t(quotient));
     }
 
 private:

@@ -13,36 +13,37 @@ namespace render3d {
 
 namespace {
 
-constexpr float windowMin = 2.0f;
-constexpr float windowMaxX = 318.0f;
-constexpr float windowMaxY = 198.0f;
+constexpr float kWindowMin = 2.0f;
+constexpr float kWindowMaxX = 318.0f;
+constexpr float kWindowMaxY = 198.0f;
 
 // Environment mapping of the scene rasterisers: 120 texels around texel 127.
-constexpr double envRadius = 120.0;
-constexpr double envCentre = 127.0;
+constexpr double kEnvRadiusTexels = 120.0;
+constexpr double kEnvCentreTexels = 127.0;
 
 // The clipping path's corner of a work-object vertex.
 ClipVertex clipCorner(const Vertex3D& vertex)
 {
     return ClipVertex{float(vertex.screenX >> 8), float(vertex.screenY),
-                      float(vertex.nx * envRadius + envCentre), float(vertex.ny * envRadius + envCentre)};
+                      float(vertex.nx * kEnvRadiusTexels + kEnvCentreTexels),
+                      float(vertex.ny * kEnvRadiusTexels + kEnvCentreTexels)};
 }
 
 // The fixed-point path's corner: x in 24.8, u and v in 8.8.
 WalkCorner walkCorner(const Vertex3D& vertex)
 {
     return WalkCorner{vertex.screenY, vertex.screenX,
-                      mul32(add32(nearest(vertex.nx * envRadius), int32_t(envCentre)), 256),
-                      mul32(add32(nearest(vertex.ny * envRadius), int32_t(envCentre)), 256), 0};
+                      mul32(add32(nearest(vertex.nx * kEnvRadiusTexels), int32_t(kEnvCentreTexels)), 256),
+                      mul32(add32(nearest(vertex.ny * kEnvRadiusTexels), int32_t(kEnvCentreTexels)), 256), 0};
 }
 
 bool inside(const ClipVertex& p, WindowEdge edge)
 {
     switch (edge) {
-    case WindowEdge::left: return p.x >= windowMin;
-    case WindowEdge::right: return p.x <= windowMaxX;
-    case WindowEdge::top: return p.y >= windowMin;
-    case WindowEdge::bottom: return p.y <= windowMaxY;
+    case WindowEdge::Left: return p.x >= kWindowMin;
+    case WindowEdge::Right: return p.x <= kWindowMaxX;
+    case WindowEdge::Top: return p.y >= kWindowMin;
+    case WindowEdge::Bottom: return p.y <= kWindowMaxY;
     }
     return false;
 }
@@ -71,7 +72,7 @@ struct FillEdge {
         x = from.x;
         u = from.u;
         v = from.v;
-        count = static_cast<int32_t>(double(to.y) - double(from.y) + 1.0);
+        count = int32_t(double(to.y) - double(from.y) + 1.0);
         if (count != 0) {
             const float rows = float(count);
             dx = (to.x - from.x) / rows;
@@ -90,22 +91,22 @@ struct FillEdge {
 // One row of the polygon fill, from one column left of the left edge to the right edge.
 void fillRow(const FillEdge& left, const FillEdge& right, int32_t row, display::ScreenBuffer& frame)
 {
-    if (row < 0 || row >= frameHeight) return;  // the count of a side can reach one row below
+    if (row < 0 || row >= kFrameHeight) return;  // the count of a side can reach one row below
     const float xL = left.x - 1;
-    const int64_t start = nearest(double(row) * frameWidth + xL);
+    const int64_t start = nearest(double(row) * kFrameWidth + xL);
     const int64_t pixels = int64_t(truncated(right.x)) - truncated(xL);
     if (start < 0 || start + std::max<int64_t>(pixels, 0) > int64_t(frame.size())) return;
     fillTextureSpan(xL, right.x, left.u, right.u, left.v, right.v, frame.data() + start);
 }
 
-bool vertexOutside[detail::cornerRoom];
+bool vertexOutside[detail::kCornerRoom];
 
 // faithful: the span's v runs between the edges' whole texel rows (v AND FF00h at both ends),
 // while u keeps the edges' fractions.
 void fillWalkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, display::ScreenBuffer& frame)
 {
     SpanBatch batch;
-    walkTriangle<SpanV::wholeTexelEnds, WalkZ::none>(c0, c1, c2, [&batch](const TriangleSpan& s) { batch.add(s); });
+    walkTriangle<SpanV::WholeTexelEnds, WalkZ::None>(c0, c1, c2, [&batch](const TriangleSpan& s) { batch.add(s); });
     textureSpans(batch, frame, assets::sceneTexture.texels);
 }
 
@@ -116,7 +117,7 @@ int32_t countOutsideCorners(const ClipPolygon& triangle)
     int32_t outside = 0;
     for (int32_t i = 0; i < 3; ++i) {
         const ClipVertex& p = triangle.corners[size_t(i)];
-        if (p.x < windowMin || p.x > windowMaxX || p.y < windowMin || p.y > windowMaxY) ++outside;
+        if (p.x < kWindowMin || p.x > kWindowMaxX || p.y < kWindowMin || p.y > kWindowMaxY) ++outside;
     }
     return outside;
 }
@@ -126,11 +127,11 @@ void drawSceneFaces(const int32_t* faceOrder, int32_t count, display::ScreenBuff
     const Object3D& object = *assets::workObject;
     // A corner's side of the window and its walk values belong to its vertex: taken once a
     // frame for a mesh that fits the room, else face by face.
-    const bool perVertex = object.vertexCount <= detail::cornerRoom;
+    const bool perVertex = object.vertexCount <= detail::kCornerRoom;
     if (perVertex)
         for (int32_t v = 0; v < object.vertexCount; ++v) {
             const ClipVertex p = clipCorner(object.vertices[v]);
-            vertexOutside[v] = p.x < windowMin || p.x > windowMaxX || p.y < windowMin || p.y > windowMaxY;
+            vertexOutside[v] = p.x < kWindowMin || p.x > kWindowMaxX || p.y < kWindowMin || p.y > kWindowMaxY;
             detail::vertexCorners[v] = walkCorner(object.vertices[v]);
         }
     ClipPolygon triangle, clipped;
@@ -177,19 +178,19 @@ void fillSceneTriangle(int32_t face, display::ScreenBuffer& sceneFrame)
 void clipToWindow(const ClipPolygon& input, ClipPolygon& output)
 {
     ClipPolygon scratch;
-    clipPass(input, scratch, WindowEdge::left);
-    clipPass(scratch, output, WindowEdge::right);
-    clipPass(output, scratch, WindowEdge::top);
-    clipPass(scratch, output, WindowEdge::bottom);
+    clipPass(input, scratch, WindowEdge::Left);
+    clipPass(scratch, output, WindowEdge::Right);
+    clipPass(output, scratch, WindowEdge::Top);
+    clipPass(scratch, output, WindowEdge::Bottom);
 }
 
 void clipAgainstEdge(ClipPolygon& output, const ClipVertex& current, const ClipVertex& next,
                      WindowEdge edge)
 {
-    const bool vertical = edge == WindowEdge::left || edge == WindowEdge::right;
-    const float limit = edge == WindowEdge::left || edge == WindowEdge::top ? windowMin
-                        : edge == WindowEdge::right                         ? windowMaxX
-                                                                            : windowMaxY;
+    const bool vertical = edge == WindowEdge::Left || edge == WindowEdge::Right;
+    const float limit = edge == WindowEdge::Left || edge == WindowEdge::Top ? kWindowMin
+                        : edge == WindowEdge::Right                         ? kWindowMaxX
+                                                                            : kWindowMaxY;
     const float pc = vertical ? current.x : current.y, qc = vertical ? next.x : next.y;
     const float t = (limit - pc) / (qc - pc);
 
@@ -232,7 +233,7 @@ void fillClippedPolygon(const ClipPolygon& polygon, display::ScreenBuffer& scene
     // past its lowest corner; what would land below the frame is dropped.
     for (int32_t remaining = count - 1; remaining > 0; --remaining) {
         while (edgeA.count != 0 && edgeB.count != 0) {
-            if (row >= frameHeight) return;  // nothing below here can be drawn
+            if (row >= kFrameHeight) return;  // nothing below here can be drawn
             if (edgeA.x < edgeB.x)
                 fillRow(edgeA, edgeB, row, sceneFrame);
             else

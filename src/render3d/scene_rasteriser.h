@@ -23,7 +23,7 @@ struct ClipPolygon {
     int32_t count = 0;
 };
 
-enum class WindowEdge { left, right, top, bottom };
+enum class WindowEdge { Left, Right, Top, Bottom };
 
 // Draws the faces of assets::workObject listed in the first `count` entries of faceOrder, in
 // that order, into `sceneFrame`.

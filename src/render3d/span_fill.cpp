@@ -19,7 +19,7 @@ namespace {
 
 inline uint8_t texelAt(const SpanTexels& texels, int32_t u, int32_t v)
 {
-    return texels[static_cast<uint32_t>((v & 0xFF00) + (u >> 8)) & 0xFFFFu];
+    return texels[uint32_t((v & 0xFF00) + (u >> 8)) & 0xFFFFu];
 }
 
 inline uint8_t* pixelAt(SpanFrame& frame, const TriangleSpan& s)

@@ -20,7 +20,7 @@ struct TriangleSpan {
 struct SpanBatch {
     std::array<TriangleSpan, 200> spans;
     int32_t count = 0;
-    void add(const TriangleSpan& span) { spans[std::size_t(count++)] = span; }
+    void add(const TriangleSpan& span) { spans[size_t(count++)] = span; }
 };
 
 using SpanTexels = std::array<uint8_t, 65536>;

@@ -17,14 +17,14 @@ float pathTime = 0;
 
 namespace {
 
-constexpr float projectionScale = 600;
-constexpr double pathStep = 0.02;
+constexpr float kProjectionScale = 600;
+constexpr double kPathStep = 0.02;
 
 }  // namespace
 
 float evalCatmullRom(const float* channel, float t)
 {
-    const int32_t i = static_cast<int32_t>(t);
+    const int32_t i = int32_t(t);
     const float u = float(double(t) - i);
     const double p0 = channel[i], p1 = channel[i + 1], p2 = channel[i + 2], p3 = channel[i + 3];
     const float m1 = float((p2 - p0) * 0.5);
@@ -52,7 +52,7 @@ void drawFrameBorder(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 void playSplineFlight()
 {
     const assets::SplinePath& path = assets::splinePath;
-    const int32_t points = std::min(path.pointCount, assets::maxSplinePoints);
+    const int32_t points = std::min(path.pointCount, assets::kMaxSplinePoints);
     Object3D& work = *assets::workObject;
     int32_t* const faceOrder = assets::faceOrder.get();
 
@@ -64,7 +64,7 @@ void playSplineFlight()
         const float a = evalCatmullRom(path.angleA, pathTime);
         const float b = evalCatmullRom(path.angleB, pathTime);
         const float c = evalCatmullRom(path.angleC, pathTime);
-        placeAndProject(*assets::sourceObject, work, a, b, c, x, y, z, projectionScale);
+        placeAndProject(*assets::sourceObject, work, a, b, c, x, y, z, kProjectionScale);
         const int32_t visible = collectVisibleFaces(work, faceOrder);
         sortFacesFarToNear(work, faceOrder, visible);
         drawSceneFaces(faceOrder, visible, sceneFrame);
@@ -74,7 +74,7 @@ void playSplineFlight()
         // faithful: the key is tested only after a frame is shown, so a key that is already
         // waiting still lets one frame through.
         if (display::keyWaiting()) return;
-        pathTime = float(double(pathTime) + pathStep);
+        pathTime = float(double(pathTime) + kPathStep);
     }
 }
 

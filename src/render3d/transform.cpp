@@ -41,9 +41,9 @@ void turn(const Matrix& matrix, float x, float y, float z, float& outX, float& o
 
 // Where the face sort keeps its keys: room for far larger meshes than the show's; a larger
 // one sorts by comparison, into the same order.
-constexpr int32_t sortCapacity = 16384;
-uint64_t sortKeys[sortCapacity];
-uint64_t sortScratch[sortCapacity];
+constexpr int32_t kSortCapacity = 16384;
+uint64_t sortKeys[kSortCapacity];
+uint64_t sortScratch[kSortCapacity];
 
 // A face's place in the painter's order as an unsigned number: the smaller, the farther. Equal
 // depths (0 and -0 among them) get equal keys; a depth that is not a number comes after every
@@ -128,7 +128,7 @@ int32_t collectVisibleFaces(const Object3D& object, int32_t* faceOrder)
 void sortFacesFarToNear(const Object3D& object, int32_t* faceOrder, int32_t count)
 {
     if (count <= 1) return;
-    if (count > sortCapacity) {
+    if (count > kSortCapacity) {
         std::sort(faceOrder, faceOrder + count, [&object](int32_t p, int32_t q) {
             const uint32_t kp = nearnessKey(object.faces[p].depth), kq = nearnessKey(object.faces[q].depth);
             return kp != kq ? kp < kq : p < q;
@@ -163,7 +163,7 @@ void sortFacesFarToNear(const Object3D& object, int32_t* faceOrder, int32_t coun
         for (int32_t i = 0; i < count; ++i) to[bucket[(from[i] >> (8 * b)) & 0xFF]++] = from[i];
         std::swap(from, to);
     }
-    for (int32_t i = 0; i < count; ++i) faceOrder[i] = static_cast<int32_t>(uint32_t(from[i]));
+    for (int32_t i = 0; i < count; ++i) faceOrder[i] = int32_t(uint32_t(from[i]));
 }
 
 }  // namespace render3d
