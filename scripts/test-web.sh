@@ -69,7 +69,7 @@ fi
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 python3 -m http.server --bind 127.0.0.1 --directory "$web/site" "$port" >/dev/null 2>&1 &
 server_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do  # a minute at most, for a busy machine
   python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
   sleep 0.1
 done

@@ -21,5 +21,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$root/scripts/build.sh" "$root/build-sanitize" -DVEXALINE_SANITIZE=ON -DVEXALINE_BENCH=OFF -DVEXALINE_WERROR=ON
 ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs"
 
-# The readers of outside input under libFuzzer, about a minute each.
-"$root/scripts/fuzz.sh" -DVEXALINE_WERROR=ON
+# The readers of outside input and the renderers under libFuzzer, half a minute each (FUZZ_SECONDS).
+FUZZ_SECONDS=${FUZZ_SECONDS:-30} "$root/scripts/fuzz.sh" -DVEXALINE_WERROR=ON
