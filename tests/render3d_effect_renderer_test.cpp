@@ -392,8 +392,9 @@ TEST(ZBuffered, FirstFrameKeepsOnlyNegativeDepthsThenTheBiasLetsTheWholeObjectTh
 
 namespace {
 
-// The eight-pixel span loops against the plain ones: the same bytes and depths for spans of
-// every length, at any place in the frame including its last pixels, with steps that wrap.
+// The eight-pixel z-buffered faces against the plain ones: the same bytes and depths for faces
+// of every size, inside the frame, reaching over its edges and into its last pixels, with
+// steps that wrap.
 TEST(SpanFill, BothFormsWriteTheSameBytes)
 {
     render3d::Texels texels;
@@ -403,34 +404,32 @@ TEST(SpanFill, BothFormsWriteTheSameBytes)
         seed = seed * 1664525u + 1013904223u;
         return int32_t(seed);
     };
-    const int32_t windowOffset = 100 * 640 + 160;
-    std::vector<int32_t> wall(render3d::kTunnelTableSize);
-    for (int32_t& w : wall) w = random() % 4000;
+    const auto within = [&random](int32_t low, int32_t high) { return low + int32_t(uint32_t(random()) % uint32_t(high - low + 1)); };
     struct Result {
         display::ScreenBuffer frame{};
         render3d::DepthBuffer depth{};
     };
     const bool processorHasThem = render3d::wideSpans;
     for (int trial = 0; trial < 100; ++trial) {
-        render3d::SpanBatch batch;
+        // Small faces inside, large ones over the edges, and one reaching the frame's last pixel.
+        const int32_t reach = trial % 3 == 0 ? 400 : 60;
+        const int32_t big = trial % 4 == 0 ? INT32_MAX : 1 << 20;
+        std::vector<std::array<WalkCorner, 3>> faces;
         for (int k = 0; k < 1 + trial % 9; ++k) {
-            const int32_t count = 1 + random() % 40 + (trial % 4 == 0 ? 280 : 0) * (k == 0);
-            const int32_t row = k == 1 ? 199 : int32_t(uint32_t(random()) % 200u);
-            const int32_t first = k == 1 ? 320 - count : int32_t(uint32_t(random()) % uint32_t(321 - count));
-            const int32_t big = trial % 3 == 0 ? INT32_MAX : 3000;
-            batch.add({row, first, count, random(), random() % big, random(), random() % big, random() % 4000,
-                       random() % 300});
+            const int32_t row = within(0, 199), column = within(0, 319);
+            std::array<WalkCorner, 3> face;
+            for (WalkCorner& c : face)
+                c = WalkCorner{row + within(-reach, reach), (column + within(-reach, reach)) * 256 + within(0, 255),
+                               random() % big, random() % big, random() % 40000};
+            if (k == 1) face[0].row = 199, face[0].x = 319 * 256 + 255, face[1].row = 199;
+            faces.push_back(face);
         }
         Result results[2];
         for (int wide = 0; wide < 2; ++wide) {
             render3d::wideSpans = wide && processorHasThem;
             Result& r = results[wide];
-            for (size_t i = 0; i < r.depth.size(); ++i) r.depth[i] = int32_t(i % 3000), r.frame[i] = uint8_t(i);
-            render3d::zBufferedSpans(batch, r.frame, r.depth.data(), texels);
-            render3d::depthTestedSpans(batch, r.frame, wall.data(), windowOffset, texels);
-            for (auto& s : batch.spans) s.row = 199 - s.row;
-            render3d::textureSpans(batch, r.frame, texels);
-            for (auto& s : batch.spans) s.row = 199 - s.row;
+            for (size_t i = 0; i < r.depth.size(); ++i) r.depth[i] = int32_t(i % 30000), r.frame[i] = uint8_t(i);
+            for (const auto& f : faces) render3d::zBufferedTriangle(f[0], f[1], f[2], r.frame, r.depth.data(), texels);
         }
         render3d::wideSpans = processorHasThem;
         ASSERT_EQ(results[0].frame, results[1].frame) << "trial " << trial;

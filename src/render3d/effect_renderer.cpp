@@ -34,22 +34,8 @@ void drawObjectDepthTested(const Object3D& object, int32_t* faceOrder, display::
         return WalkCorner{vertex.screenY, vertex.screenX, effectTexelCoordinate(vertex.nx),
                           effectTexelCoordinate(vertex.nz), nearest(vertex.z * kTunnelDepthScale)};
     };
-    SpanBatch batch;
-    const auto span = [&](const TriangleSpan& s) {
-        // Only the cells of this row that lie inside the table are compared against.
-        const int64_t rowBase = int64_t(windowOffset) + int64_t(s.row) * kTunnelTableWidth;
-        int64_t first = s.first, last = int64_t(s.first) + s.count - 1;
-        first = std::max(first, -rowBase);
-        last = std::min(last, kTunnelTableSize - 1 - rowBase);
-        if (first > last) return;
-        const int32_t skipped = int32_t(first - s.first);
-        batch.add(TriangleSpan{s.row, int32_t(first), int32_t(last - first + 1), add32(s.u, mul32(skipped, s.du)), s.du,
-                               add32(s.v, mul32(skipped, s.dv)), s.dv, add32(s.z, mul32(skipped, s.dz)), s.dz});
-    };
     forEachFace(object, faceOrder, count, corner, [&](const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2) {
-        batch.count = 0;
-        walkTriangle(c0, c1, c2, span);
-        depthTestedSpans(batch, target, tunnelDepthTable, windowOffset, tunnelTexture);
+        depthTestedTriangle(c0, c1, c2, target, tunnelDepthTable, windowOffset, tunnelTexture);
     });
 }
 
@@ -63,12 +49,8 @@ void drawObjectZBuffered(const Object3D& object, int32_t* faceOrder, display::Sc
         return WalkCorner{vertex.screenY, vertex.screenX, effectTexelCoordinate(vertex.nx),
                           effectTexelCoordinate(vertex.ny), sub32(nearest(vertex.z * kBlobDepthScale), depthBias)};
     };
-    SpanBatch batch;
-    const auto span = [&batch](const TriangleSpan& s) { batch.add(s); };
     forEachFace(object, faceOrder, count, corner, [&](const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2) {
-        batch.count = 0;
-        walkTriangle(c0, c1, c2, span);
-        zBufferedSpans(batch, target, zBuffer.data(), blobTexture);
+        zBufferedTriangle(c0, c1, c2, target, zBuffer.data(), blobTexture);
     });
 }
 

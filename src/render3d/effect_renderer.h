@@ -1,14 +1,9 @@
 #pragma once
-// The integer triangle walk and the two effect-object renderers built on it: the wormhole's
-// object, depth-tested against the tunnel wall, and the twin blobs, drawn through a biased
-// z-buffer. Both colour the object by environment mapping from its transformed normals.
-//
-// The walk never writes outside the 320x200 frame: rows and columns beyond it are stepped over,
-// so whatever lies inside comes out exactly as an unclipped walk would give it.
-#include <algorithm>
+// The two effect-object renderers built on the triangle walk: the wormhole's object,
+// depth-tested against the tunnel wall, and the twin blobs, drawn through a biased z-buffer.
+// Both colour the object by environment mapping from its transformed normals.
 #include <array>
 #include <cstdint>
-#include <utility>
 
 #include "display/vga.h"
 #include "render3d/int32_math.h"
@@ -20,160 +15,12 @@ namespace render3d {
 using Texels = std::array<uint8_t, 65536>;  // 256x256, texel (u, v) at v * 256 + u
 using DepthBuffer = std::array<int32_t, std::tuple_size_v<display::ScreenBuffer>>;  // a depth a pixel
 
-constexpr int32_t kFrameWidth = display::kScreenWidth, kFrameHeight = display::kScreenHeight;
-constexpr int32_t kTunnelTableWidth = 640, kTunnelTableHeight = 400;
-constexpr int32_t kTunnelTableSize = kTunnelTableWidth * kTunnelTableHeight;
-
 // Texture read from 8.8 coordinates: row = integer part of v, column = integer part of u. The
 // index is kept inside the 65536 texels for any coordinates; for unit normals (7..247) the
 // mask changes nothing.
 inline uint8_t texel(const Texels& texture, int32_t u, int32_t v)
 {
     return texture[uint32_t((v & 0xFF00) + (u >> 8)) & 0xFFFFu];
-}
-
-struct WalkCorner {
-    int32_t row = 0;  // whole row
-    int32_t x = 0;    // 24.8 fixed point: column * 256
-    int32_t u = 0;    // 8.8 texel coordinate
-    int32_t v = 0;    // 8.8 texel coordinate
-    int32_t z = 0;    // integer depth; the scene rasteriser leaves it 0
-};
-
-// How a span's v is interpolated: from the edges' v values as they are, or from those values
-// with their fraction cleared (the spline-flight fill).
-enum class SpanV { FromEdges, WholeTexelEnds };
-
-// Whether the walk carries a depth: the scene rasteriser's corners have none.
-enum class WalkZ { Carried, None };
-
-namespace detail {
-
-struct WalkEdge {
-    int32_t x, u, v, z;
-    int32_t dx, du, dv, dz;
-    int64_t count;
-
-    template <WalkZ walkZ>
-    void aim(const WalkCorner& from, const WalkCorner& to, int64_t rows)
-    {
-        count = rows;
-        if (rows < 0) return;  // the walk ends before such an edge's steps are used
-        const Divisor divisor(rows);
-        dx = divisor.step(to.x, from.x);
-        du = divisor.step(to.u, from.u);
-        dv = divisor.step(to.v, from.v);
-        if constexpr (walkZ == WalkZ::Carried) dz = divisor.step(to.z, from.z);
-    }
-    // `rows` steps at once: the same value as adding the steps one row at a time.
-    template <WalkZ walkZ>
-    void advance(int64_t rows = 1)
-    {
-        const int32_t times = int32_t(uint64_t(rows));
-        x = add32(x, mul32(dx, times));
-        u = add32(u, mul32(du, times));
-        v = add32(v, mul32(dv, times));
-        if constexpr (walkZ == WalkZ::Carried) z = add32(z, mul32(dz, times));
-    }
-};
-
-template <SpanV spanV, WalkZ walkZ, class SpanBody>
-inline void walkSpan(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBody& body)
-{
-    const int32_t a = e1.x >> 8, b = e2.x >> 8;  // floor of the columns
-    if (a == b) return;
-    // Values, not references, are picked: which edge is left follows the mesh, not a pattern.
-    const bool oneLeft = a < b;
-    const int32_t leftColumn = oneLeft ? a : b, rightColumn = oneLeft ? b : a;
-    // Columns outside the frame are stepped over, not drawn.
-    const int32_t first = leftColumn > 0 ? leftColumn : 0;
-    const int32_t last = rightColumn < kFrameWidth - 1 ? rightColumn : kFrameWidth - 1;
-    if (first > last) return;
-    const int32_t uLeft = oneLeft ? e1.u : e2.u, uRight = oneLeft ? e2.u : e1.u;
-    int32_t vLeft = oneLeft ? e1.v : e2.v, vRight = oneLeft ? e2.v : e1.v;
-    if constexpr (spanV == SpanV::WholeTexelEnds) {
-        vLeft &= 0xFF00;
-        vRight &= 0xFF00;
-    }
-    const int64_t n = int64_t(rightColumn) - leftColumn;
-    const Divisor divisor(n);
-    TriangleSpan span;
-    span.row = row;
-    span.du = divisor.step(uRight, uLeft);
-    span.dv = divisor.step(vRight, vLeft);
-    span.first = first;
-    span.count = last - first + 1;
-    span.u = uLeft;
-    span.v = vLeft;
-    if constexpr (walkZ == WalkZ::Carried) {
-        const int32_t zLeft = oneLeft ? e1.z : e2.z, zRight = oneLeft ? e2.z : e1.z;
-        span.dz = divisor.step(zRight, zLeft);
-        span.z = zLeft;
-    } else {
-        span.dz = 0;
-        span.z = 0;
-    }
-    if (first != leftColumn) [[unlikely]] {  // the span starts left of the frame
-        const int32_t skipped = first - leftColumn;
-        span.u = add32(span.u, mul32(skipped, span.du));
-        span.v = add32(span.v, mul32(skipped, span.dv));
-        span.z = add32(span.z, mul32(skipped, span.dz));
-    }
-    body(span);
-}
-
-}  // namespace detail
-
-// Scan-converts the triangle of corners c0, c1, c2 (in face order) with integer steps,
-// handing each row's pixels to `body(const TriangleSpan&)`. Rows above the frame cost one jump
-// per edge segment, rows below it nothing, so a face reaching far outside costs no more than
-// one inside.
-// faithful: the top corner's row never gets a pixel, and the edges keep their accumulated
-// (truncated) values when they turn, so a span can end a column beyond a corner.
-template <SpanV spanV = SpanV::FromEdges, WalkZ walkZ = WalkZ::Carried, class SpanBody>
-void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanBody&& body)
-{
-    WalkCorner top = c0, b = c1, c = c2;
-    if (top.row > b.row) std::swap(top, b);
-    if (top.row > c.row) std::swap(top, c);
-    if (top.row >= kFrameHeight) return;
-
-    detail::WalkEdge e1{top.x, top.u, top.v, top.z, 0, 0, 0, 0, 0};
-    detail::WalkEdge e2 = e1;
-    e1.aim<walkZ>(top, b, int64_t(b.row) - top.row);
-    if (e1.count == 0) e1.count = 1;
-    e2.aim<walkZ>(top, c, int64_t(c.row) - top.row);
-    if (e2.count == 0) e2.count = 1;
-
-    int32_t row = top.row;
-    for (;;) {
-        if (row < 0) {
-            // Until an edge turns or the row reaches the frame, a row only adds the steps.
-            const int64_t plain = std::min(std::min(e1.count, e2.count) - 1, -int64_t(row));
-            if (plain > 0) {
-                e1.count -= plain;
-                e2.count -= plain;
-                e1.advance<walkZ>(plain);
-                e2.advance<walkZ>(plain);
-                row += int32_t(plain);
-                continue;
-            }
-        } else {
-            detail::walkSpan<spanV, walkZ>(e1, e2, row, body);
-        }
-        e1.count -= 1;
-        e2.count -= 1;
-        if (e1.count < 0 && e2.count < 0) return;
-        e1.advance<walkZ>();
-        e2.advance<walkZ>();
-        if (e1.count == 0)
-            e1.aim<walkZ>(b, c, int64_t(c.row) - b.row);  // continues from where its steps brought it
-        else if (e2.count == 0)
-            e2.aim<walkZ>(c, b, int64_t(b.row) - c.row);
-        if (row >= kFrameHeight - 1) return;  // every later row lies below the frame
-        row += 1;
-        if (e1.count < 0 || e2.count < 0) return;
-    }
 }
 
 namespace detail {

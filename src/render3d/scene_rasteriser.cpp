@@ -105,9 +105,7 @@ bool vertexOutside[detail::kCornerRoom];
 // while u keeps the edges' fractions.
 void fillWalkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, display::ScreenBuffer& frame)
 {
-    SpanBatch batch;
-    walkTriangle<SpanV::WholeTexelEnds, WalkZ::None>(c0, c1, c2, [&batch](const TriangleSpan& s) { batch.add(s); });
-    textureSpans(batch, frame, assets::sceneTexture.texels);
+    texturedTriangle(c0, c1, c2, frame, assets::sceneTexture.texels);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// Span pixel loops. Only the z-buffered spans gain from eight pixels a step (measured): the
-// others' plain loops are as fast. The eight-pixel form computes pixel k's values as start + k * step, which in
+// The faces' pixel loops, each inlined into its own instance of the walk so that a span goes
+// from the walk to its pixels in registers. Only the z-buffered spans gain from eight pixels a
+// step (measured): the others' plain loops are as fast. The eight-pixel form computes pixel k's values as start + k * step, which in
 // 32-bit wrapping arithmetic is exactly what k single steps give, so both forms write the same
 // bytes. It reads and rewrites whole groups of eight pixels (and depths) where the group lies
 // inside the frame, leaving the pixels it does not draw as they were; at the frame's very end it
 // falls back to single pixels.
 #include "render3d/span_fill.h"
+
+#include <algorithm>
 
 #include "render3d/int32_math.h"
 
@@ -27,51 +30,58 @@ inline uint8_t* pixelAt(SpanFrame& frame, const TriangleSpan& s)
     return frame.data() + (s.row * 320 + s.first);
 }
 
-void zBufferedPlain(const SpanBatch& batch, SpanFrame& frame, int32_t* depthBuffer, const SpanTexels& texels)
+void zBufferedSpan(const TriangleSpan& span, SpanFrame& frame, int32_t* depthBuffer, const SpanTexels& texels)
 {
-    for (int32_t k = 0; k < batch.count; ++k) {
-        TriangleSpan s = batch.spans[size_t(k)];
-        uint8_t* out = pixelAt(frame, s);
-        int32_t* depth = depthBuffer + (s.row * 320 + s.first);
-        for (int32_t i = 0; i < s.count; ++i) {
-            if (s.z < depth[i]) {
-                depth[i] = s.z;
-                out[i] = texelAt(texels, s.u, s.v);
-            }
-            s.u = add32(s.u, s.du);
-            s.v = add32(s.v, s.dv);
-            s.z = add32(s.z, s.dz);
-        }
-    }
-}
-
-void depthTestedPlain(const SpanBatch& batch, SpanFrame& frame, const int32_t* wallTable, int32_t windowOffset,
-                      const SpanTexels& texels)
-{
-    for (int32_t k = 0; k < batch.count; ++k) {
-        TriangleSpan s = batch.spans[size_t(k)];
-        uint8_t* out = pixelAt(frame, s);
-        const int32_t* wall = wallTable + (int64_t(windowOffset) + int64_t(s.row) * 640 + s.first);
-        for (int32_t i = 0; i < s.count; ++i) {
-            if (s.z < wall[i]) out[i] = texelAt(texels, s.u, s.v);
-            s.u = add32(s.u, s.du);
-            s.v = add32(s.v, s.dv);
-            s.z = add32(s.z, s.dz);
-        }
-    }
-}
-
-void texturePlain(const SpanBatch& batch, SpanFrame& frame, const SpanTexels& texels)
-{
-    for (int32_t k = 0; k < batch.count; ++k) {
-        TriangleSpan s = batch.spans[size_t(k)];
-        uint8_t* out = pixelAt(frame, s);
-        for (int32_t i = 0; i < s.count; ++i) {
+    TriangleSpan s = span;
+    uint8_t* out = pixelAt(frame, s);
+    int32_t* depth = depthBuffer + (s.row * 320 + s.first);
+    for (int32_t i = 0; i < s.count; ++i) {
+        if (s.z < depth[i]) {
+            depth[i] = s.z;
             out[i] = texelAt(texels, s.u, s.v);
-            s.u = add32(s.u, s.du);
-            s.v = add32(s.v, s.dv);
         }
+        s.u = add32(s.u, s.du);
+        s.v = add32(s.v, s.dv);
+        s.z = add32(s.z, s.dz);
     }
+}
+
+// Only the cells of the span's row that lie inside the table are compared against.
+void depthTestedSpan(const TriangleSpan& span, SpanFrame& frame, const int32_t* wallTable, int32_t windowOffset,
+                     const SpanTexels& texels)
+{
+    const int64_t rowBase = int64_t(windowOffset) + int64_t(span.row) * kTunnelTableWidth;
+    const int64_t first = std::max(int64_t(span.first), -rowBase);
+    const int64_t last = std::min(int64_t(span.first) + span.count - 1, kTunnelTableSize - 1 - rowBase);
+    if (first > last) return;
+    const int32_t skipped = int32_t(first - span.first);
+    int32_t u = add32(span.u, mul32(skipped, span.du)), v = add32(span.v, mul32(skipped, span.dv));
+    int32_t z = add32(span.z, mul32(skipped, span.dz));
+    uint8_t* out = frame.data() + (span.row * 320 + first);
+    const int32_t* wall = wallTable + (rowBase + first);
+    for (int64_t i = 0, count = last - first + 1; i < count; ++i) {
+        if (z < wall[i]) out[i] = texelAt(texels, u, v);
+        u = add32(u, span.du);
+        v = add32(v, span.dv);
+        z = add32(z, span.dz);
+    }
+}
+
+void textureSpan(const TriangleSpan& span, SpanFrame& frame, const SpanTexels& texels)
+{
+    TriangleSpan s = span;
+    uint8_t* out = pixelAt(frame, s);
+    for (int32_t i = 0; i < s.count; ++i) {
+        out[i] = texelAt(texels, s.u, s.v);
+        s.u = add32(s.u, s.du);
+        s.v = add32(s.v, s.dv);
+    }
+}
+
+void zBufferedPlain(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
+                    int32_t* depth, const SpanTexels& texels)
+{
+    walkTriangle(c0, c1, c2, [&](const TriangleSpan& s) { zBufferedSpan(s, frame, depth, texels); });
 }
 
 #if VEXALINE_WIDE_SPANS
@@ -152,28 +162,33 @@ WIDE inline void storeBytes(uint8_t* out, __m256i texelLanes, __m256i mask, cons
         if (on[k]) out[k] = uint8_t(value[k]);
 }
 
-WIDE void zBufferedWide(const SpanBatch& batch, SpanFrame& frame, int32_t* depthBuffer, const SpanTexels& texels)
+WIDE inline void zBufferedSpanWide(const TriangleSpan& s, SpanFrame& frame, int32_t* depthBuffer,
+                                   const SpanTexels& texels)
 {
     const uint8_t* outEnd = frame.data() + frame.size();
-    for (int32_t k = 0; k < batch.count; ++k) {
-        const TriangleSpan& s = batch.spans[size_t(k)];
-        uint8_t* out = pixelAt(frame, s);
-        int32_t* depth = depthBuffer + (s.row * 320 + s.first);
-        Lanes l = startLanes(s);
-        for (int32_t i = 0; i < s.count; i += 8, stepLanes(l)) {
-            const __m256i active = firstLanes(s.count - i);
-            const bool whole = out + i + 8 <= outEnd;
-            const __m256i old = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + i))
-                                      : _mm256_maskload_epi32(depth + i, active);
-            const __m256i nearer = _mm256_and_si256(active, _mm256_cmpgt_epi32(old, l.z));
-            if (_mm256_testz_si256(nearer, nearer)) continue;
-            if (whole)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + i), _mm256_blendv_epi8(old, l.z, nearer));
-            else
-                _mm256_maskstore_epi32(depth + i, nearer, l.z);
-            storeBytes(out + i, gatherTexels(texels, l), nearer, outEnd);
-        }
+    uint8_t* out = pixelAt(frame, s);
+    int32_t* depth = depthBuffer + (s.row * 320 + s.first);
+    Lanes l = startLanes(s);
+    for (int32_t i = 0; i < s.count; i += 8, stepLanes(l)) {
+        const __m256i active = firstLanes(s.count - i);
+        const bool whole = out + i + 8 <= outEnd;
+        const __m256i old = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + i))
+                                  : _mm256_maskload_epi32(depth + i, active);
+        const __m256i nearer = _mm256_and_si256(active, _mm256_cmpgt_epi32(old, l.z));
+        if (_mm256_testz_si256(nearer, nearer)) continue;
+        if (whole)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + i), _mm256_blendv_epi8(old, l.z, nearer));
+        else
+            _mm256_maskstore_epi32(depth + i, nearer, l.z);
+        storeBytes(out + i, gatherTexels(texels, l), nearer, outEnd);
     }
+}
+
+// Flattened, so that the walk and its span loop are compiled for the wide processor together.
+WIDE __attribute__((flatten)) void zBufferedWide(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2,
+                                                 SpanFrame& frame, int32_t* depth, const SpanTexels& texels)
+{
+    walkTriangle(c0, c1, c2, [&](const TriangleSpan& s) { zBufferedSpanWide(s, frame, depth, texels); });
 }
 
 bool processorHasWideSpans()
@@ -194,23 +209,26 @@ bool processorHasWideSpans()
 
 bool wideSpans = processorHasWideSpans();
 
-void zBufferedSpans(const SpanBatch& batch, SpanFrame& frame, int32_t* depth, const SpanTexels& texels)
+void zBufferedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
+                       int32_t* depth, const SpanTexels& texels)
 {
 #if VEXALINE_WIDE_SPANS
-    if (wideSpans) return zBufferedWide(batch, frame, depth, texels);
+    if (wideSpans) return zBufferedWide(c0, c1, c2, frame, depth, texels);
 #endif
-    zBufferedPlain(batch, frame, depth, texels);
+    zBufferedPlain(c0, c1, c2, frame, depth, texels);
 }
 
-void depthTestedSpans(const SpanBatch& batch, SpanFrame& frame, const int32_t* wall, int32_t windowOffset,
+void depthTestedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
+                         const int32_t* wall, int32_t windowOffset, const SpanTexels& texels)
+{
+    walkTriangle(c0, c1, c2, [&](const TriangleSpan& s) { depthTestedSpan(s, frame, wall, windowOffset, texels); });
+}
+
+void texturedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
                       const SpanTexels& texels)
 {
-    depthTestedPlain(batch, frame, wall, windowOffset, texels);
-}
-
-void textureSpans(const SpanBatch& batch, SpanFrame& frame, const SpanTexels& texels)
-{
-    texturePlain(batch, frame, texels);
+    walkTriangle<SpanV::WholeTexelEnds, WalkZ::None>(c0, c1, c2,
+                                                     [&](const TriangleSpan& s) { textureSpan(s, frame, texels); });
 }
 
 }  // namespace render3d
