@@ -51,62 +51,118 @@ void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* ha
 FrameTrace::FrameTrace(std::FILE* file) : file_(file)
 {
     if (std::fputs(kHeading, file_) < 0) fail(errno);
+    writer_ = std::thread([this] { writeBatches(); });
+}
+
+FrameTrace::~FrameTrace()
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stopping_ = true;
+    }
+    handedMore_.notify_all();
+    writer_.join();
 }
 
 bool FrameTrace::add(int64_t frame, int64_t microseconds, std::string_view scene, std::string& error)
 {
-    Line& line = lines_[waiting_];
-    const pc::Picture& previous = lines_[waiting_ == 0 ? kTraceBatch : waiting_ - 1].picture;
+    Line& line = batches_[filling_ % kBatches][waiting_];
     line.frame = frame;
     line.microseconds = microseconds;
     line.scene = scene;
-    line.repeat = havePrevious_ && line.picture.rgb == previous.rgb;
-    havePrevious_ = true;
-    ++waiting_;
-    if (waiting_ == kTraceBatch) return writeWaiting(error);
-    error = failure_;
-    return failure_.empty();
+    if (++waiting_ == kTraceBatch) handOver();
+    return report(error);
 }
 
-bool FrameTrace::writeWaiting(std::string& error)
+void FrameTrace::handOver()
 {
+    std::unique_lock<std::mutex> guard(lock_);
+    counts_[filling_ % kBatches] = waiting_;
+    handed_ = ++filling_;
+    waiting_ = 0;
+    handedMore_.notify_one();
+    // The next batch to fill must be written out first.
+    wroteMore_.wait(guard, [this] { return written_ + kBatches > filling_; });
+}
+
+void FrameTrace::writeBatches()
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        handedMore_.wait(guard, [this] { return stopping_ || written_ < handed_; });
+        if (written_ == handed_) return;
+        const size_t at = written_ % kBatches;
+        guard.unlock();
+        writeBatch(batches_[at], counts_[at]);
+        guard.lock();
+        ++written_;
+        wroteMore_.notify_one();
+    }
+}
+
+void FrameTrace::writeBatch(Batch& batch, size_t count)
+{
+    bool repeat[kTraceBatch];
     const pc::Picture* fresh[kTraceBatch];
     uint64_t hashes[kTraceBatch];
-    size_t count = 0;
-    for (size_t k = 0; k < waiting_; ++k)
-        if (!lines_[k].repeat) fresh[count++] = &lines_[k].picture;
-    fnv1a64Batch(fresh, count, hashes);
-    count = 0;
-    for (size_t k = 0; k < waiting_; ++k) {
-        Line& t = lines_[k];
-        t.hash = t.repeat ? lines_[k == 0 ? kTraceBatch : k - 1].hash : hashes[count++];
-        if (failure_.empty() &&
+    size_t freshCount = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const pc::Picture& before = k == 0 ? previous_ : batch[k - 1].picture;
+        repeat[k] = (k > 0 || havePrevious_) && batch[k].picture.rgb == before.rgb;
+        if (!repeat[k]) fresh[freshCount++] = &batch[k].picture;
+    }
+    fnv1a64Batch(fresh, freshCount, hashes);
+    freshCount = 0;
+    for (size_t k = 0; k < count; ++k) {
+        Line& t = batch[k];
+        t.hash = !repeat[k] ? hashes[freshCount++] : k == 0 ? previousHash_ : batch[k - 1].hash;
+        if (!failed_.load(std::memory_order_relaxed) &&
             std::fprintf(file_, "%" PRId64 ",%" PRId64 ",%s,%s,%016" PRIx64 ",%u\n", t.frame, t.microseconds,
                          modeName(t.picture.mode), t.scene.c_str(), t.hash, unsigned(t.picture.borderIndex)) < 0)
             fail(errno);
     }
-    if (waiting_ > 0) {
-        std::swap(lines_[waiting_ - 1].picture, lines_[kTraceBatch].picture);
-        lines_[kTraceBatch].hash = lines_[waiting_ - 1].hash;
+    if (count > 0) {
+        std::swap(batch[count - 1].picture, previous_);
+        previousHash_ = batch[count - 1].hash;
+        havePrevious_ = true;
     }
-    waiting_ = 0;
+}
+
+bool FrameTrace::report(std::string& error) const
+{
+    if (!failed_.load(std::memory_order_acquire)) {
+        error.clear();
+        return true;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
     error = failure_;
-    return failure_.empty();
+    return false;
+}
+
+int FrameTrace::failedErrno() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return errno_;
 }
 
 void FrameTrace::fail(int number)
 {
+    std::lock_guard<std::mutex> guard(lock_);
     if (!failure_.empty()) return;
     errno_ = number;
     failure_ = std::strerror(number);
+    failed_.store(true, std::memory_order_release);
 }
 
 bool FrameTrace::finish(std::string& error)
 {
-    writeWaiting(error);
-    if (failure_.empty() && std::fflush(file_) != 0) fail(errno);
-    error = failure_;
-    return failure_.empty();
+    handOver();
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        wroteMore_.wait(guard, [this] { return written_ == handed_; });
+    }
+    if (!failed_.load() && std::fflush(file_) != 0) fail(errno);
+    return report(error);
 }
 
 }  // namespace host

@@ -3,13 +3,19 @@
 //
 // Lines wait in fours, so that four pictures are hashed side by side (FNV-1a is one long
 // chain of multiplications; four chains keep the multiplier busy). A picture like the one
-// before it keeps that one's hash: comparing costs far less than hashing.
+// before it keeps that one's hash: comparing costs far less than hashing. The comparing,
+// hashing and writing run on a thread of their own, a few batches behind the show, in the
+// frames' order.
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "pc/picture.h"
 
@@ -27,34 +33,55 @@ public:
 
     // Writes the heading to `file`, which stays the caller's.
     explicit FrameTrace(std::FILE* file);
+    ~FrameTrace();
+    FrameTrace(const FrameTrace&) = delete;
+    FrameTrace& operator=(const FrameTrace&) = delete;
 
     // Where the next frame's picture is to be captured.
-    pc::Picture& nextPicture() { return lines_[waiting_].picture; }
+    pc::Picture& nextPicture() { return batches_[filling_ % kBatches][waiting_].picture; }
     // The frame whose picture nextPicture() now holds. False, with errno's reason in `error`,
     // once a write has failed.
     bool add(int64_t frame, int64_t microseconds, std::string_view scene, std::string& error);
     // Writes the lines still waiting and flushes the file.
     bool finish(std::string& error);
     // The errno of the first write that failed, or 0.
-    int failedErrno() const { return errno_; }
+    int failedErrno() const;
 
 private:
     struct Line {
         pc::Picture picture;
         int64_t frame = 0, microseconds = 0;
         std::string scene;
-        bool repeat = false;
         uint64_t hash = 0;
     };
-    bool writeWaiting(std::string& error);
+    using Batch = std::array<Line, kTraceBatch>;
+    // Enough batches that the show seldom waits for the writer, whose pace varies less.
+    static constexpr size_t kBatches = 4;
+
+    void handOver();  // the batch being filled goes to the writer
+    void writeBatches();
+    void writeBatch(Batch& batch, size_t count);
+    bool report(std::string& error) const;
     void fail(int number);
 
     std::FILE* file_;
-    std::array<Line, kTraceBatch + 1> lines_;  // the last slot: the frame before the batch
-    size_t waiting_ = 0;
+    std::array<Batch, kBatches> batches_;
+    std::array<size_t, kBatches> counts_{};
+    size_t waiting_ = 0;  // lines in the batch being filled
+    // Batches by their number: the show fills batch `filling_`, the writer has written the
+    // ones below `written_`, and may write the ones below `handed_` (under lock_).
+    size_t filling_ = 0, handed_ = 0, written_ = 0;
+    bool stopping_ = false;
+    // The writer's own: the last picture it wrote a line for, and that line's hash.
+    pc::Picture previous_;
+    uint64_t previousHash_ = 0;
     bool havePrevious_ = false;
-    std::string failure_;
-    int errno_ = 0;
+    std::atomic<bool> failed_{false};
+    std::string failure_;  // under lock_
+    int errno_ = 0;        // under lock_
+    mutable std::mutex lock_;
+    std::condition_variable handedMore_, wroteMore_;
+    std::thread writer_;
 };
 
 }  // namespace host
