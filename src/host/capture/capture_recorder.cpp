@@ -115,9 +115,14 @@ void Recorder::frame(pc::Machine& machine, int64_t frame, pc::Time at, Progress&
     framesSoFar = frame;
     const bool wantPng = options_.frames && options_.frames->contains(frame);
     if ((!trace_ && !wantPng && !video_) || failed()) return;
+    std::string why;
+    // A frame only the trace wants is copied as it stands; the trace's thread makes its picture.
+    if (trace_ && !wantPng && !video_ && takeGraphicsFrame(machine, trace_->nextGraphics())) {
+        if (!trace_->add(frame, pc::toMicroseconds(at), machine.scene(), why, true)) noteTraceFailure(why);
+        return;
+    }
     pc::Picture& picture = trace_ ? trace_->nextPicture() : untraced_;
     pc::capturePicture(machine, picture);
-    std::string why;
     if (video_) {
         if (machine.scene() != scene_) {
             scene_ = machine.scene();

@@ -21,6 +21,39 @@ const char* modeName(uint16_t mode)
 
 }  // namespace
 
+bool takeGraphicsFrame(const pc::Machine& machine, GraphicsFrame& frame)
+{
+    if (machine.videoBios().mode() != 0x13) return false;
+    std::memcpy(frame.pixels.data(), machine.memory().at(pc::kVgaWindow, pc::kVgaFrameBytes), pc::kVgaFrameBytes);
+    for (int i = 0; i < 256; ++i) {
+        const pc::Rgb6& c = machine.dac().entry(i);
+        frame.colours[size_t(i)] = {pc::VgaDac::widen(c.r), pc::VgaDac::widen(c.g), pc::VgaDac::widen(c.b), 0};
+    }
+    frame.borderIndex = machine.attributes().overscan();
+    std::memcpy(frame.border, frame.colours[frame.borderIndex].data(), 3);
+    frame.screenEnabled = machine.attributes().screenEnabled();
+    return true;
+}
+
+void makePicture(const GraphicsFrame& frame, pc::Picture& picture)
+{
+    picture.mode = 0x13;
+    picture.width = 320;
+    picture.height = 200;
+    picture.borderIndex = frame.borderIndex;
+    std::memcpy(picture.border, frame.border, 3);
+    picture.rgb.resize(pc::kVgaFrameBytes * 3);
+    uint8_t* out = picture.rgb.data();
+    if (!frame.screenEnabled) {
+        for (size_t i = 0; i < picture.rgb.size(); i += 3) std::memcpy(out + i, frame.border, 3);
+        return;
+    }
+    // Four bytes a pixel from the table, the next pixel overwriting the spare one.
+    const uint8_t* pixels = frame.pixels.data();
+    for (size_t i = 0; i + 1 < pc::kVgaFrameBytes; ++i, out += 3) std::memcpy(out, frame.colours[pixels[i]].data(), 4);
+    std::memcpy(out, frame.colours[pixels[pc::kVgaFrameBytes - 1]].data(), 3);
+}
+
 void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* hashes)
 {
     if (count == 0) return;
@@ -64,9 +97,10 @@ FrameTrace::~FrameTrace()
     writer_.join();
 }
 
-bool FrameTrace::add(int64_t frame, int64_t microseconds, std::string_view scene, std::string& error)
+bool FrameTrace::add(int64_t frame, int64_t microseconds, std::string_view scene, std::string& error, bool graphics)
 {
     Line& line = batches_[filling_ % kBatches][waiting_];
+    line.fromGraphics = graphics;
     line.frame = frame;
     line.microseconds = microseconds;
     line.scene = scene;
@@ -106,6 +140,8 @@ void FrameTrace::writeBatch(Batch& batch, size_t count)
     const pc::Picture* fresh[kTraceBatch];
     uint64_t hashes[kTraceBatch];
     size_t freshCount = 0;
+    for (size_t k = 0; k < count; ++k)
+        if (batch[k].fromGraphics) makePicture(batch[k].graphics, batch[k].picture);
     for (size_t k = 0; k < count; ++k) {
         const pc::Picture& before = k == 0 ? previous_ : batch[k - 1].picture;
         repeat[k] = (k > 0 || havePrevious_) && batch[k].picture.rgb == before.rgb;

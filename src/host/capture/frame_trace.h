@@ -17,11 +17,27 @@
 #include <string_view>
 #include <thread>
 
+#include "pc/machine.h"
 #include "pc/picture.h"
 
 namespace host {
 
 inline constexpr size_t kTraceBatch = 4;
+
+// A mode 13h scan-out as the machine holds it, a third of its picture's size: what the trace's
+// thread needs to make that picture itself, so that the show only copies the frame.
+struct GraphicsFrame {
+    std::array<uint8_t, pc::kVgaFrameBytes> pixels{};
+    std::array<std::array<uint8_t, 4>, 256> colours{};  // each DAC entry widened, then a spare 0
+    uint8_t borderIndex = 0;
+    uint8_t border[3] = {0, 0, 0};
+    bool screenEnabled = true;
+};
+
+// False, leaving `frame` as it was, unless the machine shows mode 13h.
+bool takeGraphicsFrame(const pc::Machine& machine, GraphicsFrame& frame);
+// The picture pc::capturePicture gives for the machine `frame` was taken from.
+void makePicture(const GraphicsFrame& frame, pc::Picture& picture);
 
 // FNV-1a, 64 bits, of up to kTraceBatch pictures at once: for each, the value pc::fnv1a64
 // gives for its RGB bytes.
@@ -37,11 +53,13 @@ public:
     FrameTrace(const FrameTrace&) = delete;
     FrameTrace& operator=(const FrameTrace&) = delete;
 
-    // Where the next frame's picture is to be captured.
+    // Where the next frame's picture is to be captured: as a picture, or as a mode 13h frame
+    // whose picture the trace makes.
     pc::Picture& nextPicture() { return batches_[filling_ % kBatches][waiting_].picture; }
-    // The frame whose picture nextPicture() now holds. False, with errno's reason in `error`,
-    // once a write has failed.
-    bool add(int64_t frame, int64_t microseconds, std::string_view scene, std::string& error);
+    GraphicsFrame& nextGraphics() { return batches_[filling_ % kBatches][waiting_].graphics; }
+    // The frame whose picture (or, with `graphics`, whose mode 13h frame) the slot now holds.
+    // False, with errno's reason in `error`, once a write has failed.
+    bool add(int64_t frame, int64_t microseconds, std::string_view scene, std::string& error, bool graphics = false);
     // Writes the lines still waiting and flushes the file.
     bool finish(std::string& error);
     // The errno of the first write that failed, or 0.
@@ -50,6 +68,8 @@ public:
 private:
     struct Line {
         pc::Picture picture;
+        GraphicsFrame graphics;
+        bool fromGraphics = false;
         int64_t frame = 0, microseconds = 0;
         std::string scene;
         uint64_t hash = 0;
