@@ -392,9 +392,9 @@ TEST(ZBuffered, FirstFrameKeepsOnlyNegativeDepthsThenTheBiasLetsTheWholeObjectTh
 
 namespace {
 
-// The eight-pixel z-buffered faces against the plain ones: the same bytes and depths for faces
-// of every size, inside the frame, reaching over its edges and into its last pixels, with
-// steps that wrap.
+// The faces of the vector walk (with the eight-pixel z-buffered loop) against the plain ones: the
+// same bytes and depths for faces of every size, inside the frame, reaching over its edges and
+// into its last pixels, with steps that wrap.
 TEST(SpanFill, BothFormsWriteTheSameBytes)
 {
     render3d::Texels texels;
@@ -405,6 +405,10 @@ TEST(SpanFill, BothFormsWriteTheSameBytes)
         return int32_t(seed);
     };
     const auto within = [&random](int32_t low, int32_t high) { return low + int32_t(uint32_t(random()) % uint32_t(high - low + 1)); };
+    // The wall: a window whose last rows run off the table, so that spans are cut by it too.
+    const int32_t windowOffset = 300 * 640 + 200;
+    std::vector<int32_t> wall(render3d::kTunnelTableSize);
+    for (int32_t& w : wall) w = random() % 40000;
     struct Result {
         display::ScreenBuffer frame{};
         render3d::DepthBuffer depth{};
@@ -412,7 +416,7 @@ TEST(SpanFill, BothFormsWriteTheSameBytes)
     const bool processorHasThem = render3d::wideSpans;
     for (int trial = 0; trial < 100; ++trial) {
         // Small faces inside, large ones over the edges, and one reaching the frame's last pixel.
-        const int32_t reach = trial % 3 == 0 ? 400 : 60;
+        const int32_t reach = trial % 10 == 9 ? 100000 : trial % 3 == 0 ? 400 : 60;
         const int32_t big = trial % 4 == 0 ? INT32_MAX : 1 << 20;
         std::vector<std::array<WalkCorner, 3>> faces;
         for (int k = 0; k < 1 + trial % 9; ++k) {
@@ -429,7 +433,11 @@ TEST(SpanFill, BothFormsWriteTheSameBytes)
             render3d::wideSpans = wide && processorHasThem;
             Result& r = results[wide];
             for (size_t i = 0; i < r.depth.size(); ++i) r.depth[i] = int32_t(i % 30000), r.frame[i] = uint8_t(i);
-            for (const auto& f : faces) render3d::zBufferedTriangle(f[0], f[1], f[2], r.frame, r.depth.data(), texels);
+            for (const auto& f : faces) {
+                render3d::zBufferedTriangle(f[0], f[1], f[2], r.frame, r.depth.data(), texels);
+                render3d::depthTestedTriangle(f[1], f[2], f[0], r.frame, wall.data(), windowOffset, texels);
+                render3d::texturedTriangle(f[2], f[0], f[1], r.frame, texels);
+            }
         }
         render3d::wideSpans = processorHasThem;
         ASSERT_EQ(results[0].frame, results[1].frame) << "trial " << trial;

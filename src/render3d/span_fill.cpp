@@ -184,11 +184,154 @@ WIDE inline void zBufferedSpanWide(const TriangleSpan& s, SpanFrame& frame, int3
     }
 }
 
+// An edge of the walk in one vector (x, u, v, z), its steps in another. Steps are the walk's
+// own: each difference is exact in double precision and multiplied by the same reciprocal (or
+// divided by the same count) as Divisor does, and truncated; a quotient outside the int32 range,
+// whose truncation the vector instruction does not wrap, is taken from Divisor itself.
+struct WideEdge {
+    __m128i at, step;
+    int64_t count = 0;
+
+    WIDE explicit WideEdge(const WalkCorner& start)
+        : at(_mm_setr_epi32(start.x, start.u, start.v, start.z)), step(_mm_setzero_si128())
+    {
+    }
+
+    // (to - from) / count in each lane, as Divisor::step gives it.
+    WIDE static __m128i steps(__m128i to, __m128i from, int64_t count)
+    {
+        const __m256d difference = _mm256_sub_pd(_mm256_cvtepi32_pd(to), _mm256_cvtepi32_pd(from));
+        const bool byReciprocal = uint64_t(count) < uint64_t(kReciprocalCount);
+        const __m256d quotient =
+            byReciprocal ? _mm256_mul_pd(difference, _mm256_set1_pd(kReciprocalAbove[size_t(count)]))
+                         : _mm256_div_pd(difference, _mm256_set1_pd(double(count)));
+        const __m128i truncated = _mm256_cvttpd_epi32(quotient);
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(truncated, _mm_set1_epi32(INT32_MIN)))) == 0)
+            [[likely]] return truncated;
+        alignas(16) int32_t t[4], f[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(t), to);
+        _mm_store_si128(reinterpret_cast<__m128i*>(f), from);
+        const Divisor divisor(count);
+        return _mm_setr_epi32(divisor.step(t[0], f[0]), divisor.step(t[1], f[1]), divisor.step(t[2], f[2]),
+                              divisor.step(t[3], f[3]));
+    }
+
+    template <WalkZ>
+    WIDE void aim(const WalkCorner& from, const WalkCorner& to, int64_t rows)
+    {
+        count = rows;
+        if (rows < 0) return;  // the walk ends before such an edge's steps are used
+        step = steps(_mm_setr_epi32(to.x, to.u, to.v, to.z), _mm_setr_epi32(from.x, from.u, from.v, from.z), rows);
+    }
+    template <WalkZ>
+    WIDE void advance(int64_t rows)
+    {
+        at = _mm_add_epi32(at, _mm_mullo_epi32(step, _mm_set1_epi32(int32_t(uint64_t(rows)))));
+    }
+    template <WalkZ>
+    WIDE void advance()
+    {
+        at = _mm_add_epi32(at, step);
+    }
+
+    // The body gets the row, the first column, the pixel count, and (u, v, z) at the first
+    // column with their steps, in lanes 1 to 3.
+    template <SpanV spanV, WalkZ, class SpanBody>
+    WIDE static void span(const WideEdge& e1, const WideEdge& e2, int32_t row, SpanBody& body)
+    {
+        const int32_t a = _mm_cvtsi128_si32(e1.at) >> 8, b = _mm_cvtsi128_si32(e2.at) >> 8;
+        if (a == b) return;
+        const bool oneLeft = a < b;
+        const int32_t leftColumn = oneLeft ? a : b, rightColumn = oneLeft ? b : a;
+        const int32_t first = leftColumn > 0 ? leftColumn : 0;
+        const int32_t last = rightColumn < kFrameWidth - 1 ? rightColumn : kFrameWidth - 1;
+        if (first > last) return;
+        const __m128i pick = _mm_set1_epi32(-int32_t(oneLeft));
+        __m128i left = _mm_blendv_epi8(e2.at, e1.at, pick);
+        __m128i right = _mm_xor_si128(_mm_xor_si128(e1.at, e2.at), left);
+        if constexpr (spanV == SpanV::WholeTexelEnds) {
+            const __m128i wholeV = _mm_setr_epi32(-1, -1, 0xFF00, -1);
+            left = _mm_and_si128(left, wholeV);
+            right = _mm_and_si128(right, wholeV);
+        }
+        const __m128i step = steps(right, left, int64_t(rightColumn) - leftColumn);
+        __m128i start = left;
+        if (first != leftColumn) [[unlikely]]  // the span starts left of the frame
+            start = _mm_add_epi32(start, _mm_mullo_epi32(step, _mm_set1_epi32(first - leftColumn)));
+        body(row, first, last - first + 1, start, step);
+    }
+};
+
+// The z-buffered span from the wide walk: lane k of a group is pixel k's value.
+WIDE inline void zBufferedRowWide(int32_t row, int32_t first, int32_t count, __m128i start, __m128i step,
+                                  SpanFrame& frame, int32_t* depthBuffer, const SpanTexels& texels)
+{
+    const uint8_t* outEnd = frame.data() + frame.size();
+    uint8_t* out = frame.data() + (row * 320 + first);
+    int32_t* depth = depthBuffer + (row * 320 + first);
+    const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i starts = _mm256_castsi128_si256(start), steps = _mm256_castsi128_si256(step);
+    const __m256i du = _mm256_permutevar8x32_epi32(steps, _mm256_set1_epi32(1));
+    const __m256i dv = _mm256_permutevar8x32_epi32(steps, _mm256_set1_epi32(2));
+    const __m256i dz = _mm256_permutevar8x32_epi32(steps, _mm256_set1_epi32(3));
+    Lanes l;
+    l.u = _mm256_add_epi32(_mm256_permutevar8x32_epi32(starts, _mm256_set1_epi32(1)), _mm256_mullo_epi32(k, du));
+    l.v = _mm256_add_epi32(_mm256_permutevar8x32_epi32(starts, _mm256_set1_epi32(2)), _mm256_mullo_epi32(k, dv));
+    l.z = _mm256_add_epi32(_mm256_permutevar8x32_epi32(starts, _mm256_set1_epi32(3)), _mm256_mullo_epi32(k, dz));
+    l.du8 = _mm256_slli_epi32(du, 3);
+    l.dv8 = _mm256_slli_epi32(dv, 3);
+    l.dz8 = _mm256_slli_epi32(dz, 3);
+    for (int32_t i = 0; i < count; i += 8, stepLanes(l)) {
+        const __m256i active = firstLanes(count - i);
+        const bool whole = out + i + 8 <= outEnd;
+        const __m256i old = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + i))
+                                  : _mm256_maskload_epi32(depth + i, active);
+        const __m256i nearer = _mm256_and_si256(active, _mm256_cmpgt_epi32(old, l.z));
+        if (_mm256_testz_si256(nearer, nearer)) continue;
+        if (whole)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + i), _mm256_blendv_epi8(old, l.z, nearer));
+        else
+            _mm256_maskstore_epi32(depth + i, nearer, l.z);
+        storeBytes(out + i, gatherTexels(texels, l), nearer, outEnd);
+    }
+}
+
+// The span of the wide walk as the plain pixel loops take it.
+WIDE inline TriangleSpan spanOf(int32_t row, int32_t first, int32_t count, __m128i start, __m128i step)
+{
+    alignas(16) int32_t at[4], by[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), start);
+    _mm_store_si128(reinterpret_cast<__m128i*>(by), step);
+    return TriangleSpan{row, first, count, at[1], by[1], at[2], by[2], at[3], by[3]};
+}
+
 // Flattened, so that the walk and its span loop are compiled for the wide processor together.
+WIDE __attribute__((flatten)) void depthTestedWide(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2,
+                                                   SpanFrame& frame, const int32_t* wall, int32_t windowOffset,
+                                                   const SpanTexels& texels)
+{
+    walkTriangle<SpanV::FromEdges, WalkZ::Carried, WideEdge>(
+        c0, c1, c2, [&](int32_t row, int32_t first, int32_t count, __m128i start, __m128i step) {
+            depthTestedSpan(spanOf(row, first, count, start, step), frame, wall, windowOffset, texels);
+        });
+}
+
+WIDE __attribute__((flatten)) void texturedWide(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2,
+                                                SpanFrame& frame, const SpanTexels& texels)
+{
+    walkTriangle<SpanV::WholeTexelEnds, WalkZ::None, WideEdge>(
+        c0, c1, c2, [&](int32_t row, int32_t first, int32_t count, __m128i start, __m128i step) {
+            textureSpan(spanOf(row, first, count, start, step), frame, texels);
+        });
+}
+
 WIDE __attribute__((flatten)) void zBufferedWide(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2,
                                                  SpanFrame& frame, int32_t* depth, const SpanTexels& texels)
 {
-    walkTriangle(c0, c1, c2, [&](const TriangleSpan& s) { zBufferedSpanWide(s, frame, depth, texels); });
+    walkTriangle<SpanV::FromEdges, WalkZ::Carried, WideEdge>(
+        c0, c1, c2, [&](int32_t row, int32_t first, int32_t count, __m128i start, __m128i step) {
+            zBufferedRowWide(row, first, count, start, step, frame, depth, texels);
+        });
 }
 
 bool processorHasWideSpans()
@@ -221,12 +364,18 @@ void zBufferedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCor
 void depthTestedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
                          const int32_t* wall, int32_t windowOffset, const SpanTexels& texels)
 {
+#if VEXALINE_WIDE_SPANS
+    if (wideSpans) return depthTestedWide(c0, c1, c2, frame, wall, windowOffset, texels);
+#endif
     walkTriangle(c0, c1, c2, [&](const TriangleSpan& s) { depthTestedSpan(s, frame, wall, windowOffset, texels); });
 }
 
 void texturedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
                       const SpanTexels& texels)
 {
+#if VEXALINE_WIDE_SPANS
+    if (wideSpans) return texturedWide(c0, c1, c2, frame, texels);
+#endif
     walkTriangle<SpanV::WholeTexelEnds, WalkZ::None>(c0, c1, c2,
                                                      [&](const TriangleSpan& s) { textureSpan(s, frame, texels); });
 }

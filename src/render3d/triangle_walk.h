@@ -39,10 +39,14 @@ enum class WalkZ { Carried, None };
 
 namespace detail {
 
+// One edge of the walk: where it stands, its steps per row and the rows it has left. The walk
+// takes any type with these members; a processor-specific one may keep them in vectors.
 struct WalkEdge {
     int32_t x, u, v, z;
-    int32_t dx, du, dv, dz;
-    int64_t count;
+    int32_t dx = 0, du = 0, dv = 0, dz = 0;
+    int64_t count = 0;
+
+    explicit WalkEdge(const WalkCorner& start) : x(start.x), u(start.u), v(start.v), z(start.z) {}
 
     template <WalkZ walkZ>
     void aim(const WalkCorner& from, const WalkCorner& to, int64_t rows)
@@ -73,10 +77,14 @@ struct WalkEdge {
         v = add32(v, dv);
         if constexpr (walkZ == WalkZ::Carried) z = add32(z, dz);
     }
+
+    // Hands row `row`'s span between edges e1 and e2, if it has pixels in the frame, to body.
+    template <SpanV spanV, WalkZ walkZ, class SpanBody>
+    static void span(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBody& body);
 };
 
 template <SpanV spanV, WalkZ walkZ, class SpanBody>
-inline void walkSpan(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBody& body)
+inline void WalkEdge::span(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBody& body)
 {
     const int32_t a = e1.x >> 8, b = e2.x >> 8;  // floor of the columns
     if (a == b) return;
@@ -127,7 +135,8 @@ inline void walkSpan(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBo
 // one inside.
 // faithful: the top corner's row never gets a pixel, and the edges keep their accumulated
 // (truncated) values when they turn, so a span can end a column beyond a corner.
-template <SpanV spanV = SpanV::FromEdges, WalkZ walkZ = WalkZ::Carried, class SpanBody>
+template <SpanV spanV = SpanV::FromEdges, WalkZ walkZ = WalkZ::Carried, class Edge = detail::WalkEdge,
+          class SpanBody>
 inline void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanBody&& body)
 {
     WalkCorner top = c0, b = c1, c = c2;
@@ -135,11 +144,10 @@ inline void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkC
     if (top.row > c.row) std::swap(top, c);
     if (top.row >= kFrameHeight) return;
 
-    detail::WalkEdge e1{top.x, top.u, top.v, top.z, 0, 0, 0, 0, 0};
-    detail::WalkEdge e2 = e1;
-    e1.aim<walkZ>(top, b, int64_t(b.row) - top.row);
+    Edge e1(top), e2(top);
+    e1.template aim<walkZ>(top, b, int64_t(b.row) - top.row);
     if (e1.count == 0) e1.count = 1;
-    e2.aim<walkZ>(top, c, int64_t(c.row) - top.row);
+    e2.template aim<walkZ>(top, c, int64_t(c.row) - top.row);
     if (e2.count == 0) e2.count = 1;
 
     int32_t row = top.row;
@@ -150,8 +158,8 @@ inline void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkC
             if (plain > 0) {
                 e1.count -= plain;
                 e2.count -= plain;
-                e1.advance<walkZ>(plain);
-                e2.advance<walkZ>(plain);
+                e1.template advance<walkZ>(plain);
+                e2.template advance<walkZ>(plain);
                 row += int32_t(plain);
                 continue;
             }
@@ -162,21 +170,21 @@ inline void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkC
             e1.count -= plain;
             e2.count -= plain;
             for (const int32_t end = row + int32_t(plain);; ++row) {
-                detail::walkSpan<spanV, walkZ>(e1, e2, row, body);
+                Edge::template span<spanV, walkZ>(e1, e2, row, body);
                 if (row == end) break;
-                e1.advance<walkZ>();
-                e2.advance<walkZ>();
+                e1.template advance<walkZ>();
+                e2.template advance<walkZ>();
             }
         }
         e1.count -= 1;
         e2.count -= 1;
         if (e1.count < 0 && e2.count < 0) return;
-        e1.advance<walkZ>();
-        e2.advance<walkZ>();
+        e1.template advance<walkZ>();
+        e2.template advance<walkZ>();
         if (e1.count == 0)
-            e1.aim<walkZ>(b, c, int64_t(c.row) - b.row);  // continues from where its steps brought it
+            e1.template aim<walkZ>(b, c, int64_t(c.row) - b.row);  // continues from where its steps brought it
         else if (e2.count == 0)
-            e2.aim<walkZ>(c, b, int64_t(b.row) - c.row);
+            e2.template aim<walkZ>(c, b, int64_t(b.row) - c.row);
         if (row >= kFrameHeight - 1) return;  // every later row lies below the frame
         row += 1;
         if (e1.count < 0 || e2.count < 0) return;
