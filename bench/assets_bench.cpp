@@ -16,8 +16,6 @@
 
 namespace {
 
-
-
 void sceneAssets(benchmark::State& state)
 {
     if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");

@@ -79,9 +79,15 @@ void runCapture(benchmark::State& state, const std::string& args)
 
 void wholeShowToVideo(benchmark::State& state)
 {
-    runCapture(state, "--video show.mkv --size " + std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
+    runCapture(state,
+               "--video show.mkv --size " + std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
-BENCHMARK(wholeShowToVideo)->Args({1440, 1080})->Args({640, 480})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(wholeShowToVideo)
+    ->Args({1440, 1080})
+    ->Args({640, 480})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // Rendering without encoding: the frame trace alone, without the period PC's pacing.
 void wholeShowTraceOnly(benchmark::State& state) { runCapture(state, "--unthrottled"); }

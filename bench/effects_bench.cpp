@@ -27,8 +27,6 @@
 
 namespace {
 
-
-
 // A quiet machine for the loaders, which report failures on its console.
 using bench::QuietMachine;
 

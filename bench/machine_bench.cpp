@@ -68,5 +68,3 @@ void frameMemcpy(benchmark::State& state)
 BENCHMARK(frameMemcpy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-

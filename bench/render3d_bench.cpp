@@ -23,8 +23,6 @@
 
 namespace {
 
-
-
 pc::MachineConfig unthrottled()
 {
     pc::MachineConfig config;
@@ -32,12 +30,11 @@ pc::MachineConfig unthrottled()
     return config;
 }
 
-
 void reportPixels(benchmark::State& state, int64_t pixels)
 {
     state.counters["pixels"] = double(pixels);
-    state.counters["per_pixel"] = benchmark::Counter(double(pixels), benchmark::Counter::kIsIterationInvariantRate |
-                                                                         benchmark::Counter::kInvert);
+    state.counters["per_pixel"] =
+        benchmark::Counter(double(pixels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 struct FlightScene {
@@ -75,7 +72,8 @@ void splineFlightFrame(benchmark::State& state)
         render3d::drawFrameBorder(1, 2, 318, 199);
         benchmark::DoNotOptimize(render3d::sceneFrame.data());
         state.PauseTiming();
-        pixels = std::count_if(render3d::sceneFrame.begin(), render3d::sceneFrame.end(), [](uint8_t p) { return p != 0; });
+        pixels =
+            std::count_if(render3d::sceneFrame.begin(), render3d::sceneFrame.end(), [](uint8_t p) { return p != 0; });
         state.ResumeTiming();
         render3d::sceneFrame.fill(0);
     }

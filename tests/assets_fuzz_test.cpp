@@ -26,8 +26,8 @@ Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 Bytes variant(const Bytes& seed, std::mt19937& random)
 {
     auto below = [&](size_t n) { return n == 0 ? size_t(0) : size_t(random() % n); };
-    static const std::string kTokens[] = {"2147483647", "-2147483648", "99999999999", "-1", "0", "1e40", "-",
-                                         "N",          ";;",          "\n",          ".", "4;", "3;0,1,2;;"};
+    static const std::string kTokens[] = {"2147483647", "-2147483648", "99999999999", "-1", "0",  "1e40",     "-",
+                                          "N",          ";;",          "\n",          ".",  "4;", "3;0,1,2;;"};
     static const char kCharacters[] = "0123456789-+.;,eEN \n\t";
     Bytes out = seed;
     switch (random() % 5) {
@@ -102,7 +102,8 @@ TEST(AssetRobustness, PalettesPicturesAndTexturesSurviveAnyBytes)
     AssetsDir dir;
     BoundMachine b{dir.config()};
     std::string palette;
-    for (int i = 0; i < 256; ++i) palette += std::to_string(i) + " " + std::to_string(i) + " -" + std::to_string(i) + "\n";
+    for (int i = 0; i < 256; ++i)
+        palette += std::to_string(i) + " " + std::to_string(i) + " -" + std::to_string(i) + "\n";
     Bytes picture(4096);
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint8_t(i);
     std::mt19937 random(64000);
@@ -120,8 +121,7 @@ TEST(AssetRobustness, SplinePathsLoadAtMostTwoHundredPointsOrAreRejected)
 {
     AssetsDir dir;
     BoundMachine b{dir.config()};
-    std::vector<std::pair<Bytes, int>> seeds = {
-        {bytesOf("3;\n1,2,3,4,5,6\n7,8,9,10,11,12\n13,14,15,16,17,18\n"), 400}};
+    std::vector<std::pair<Bytes, int>> seeds = {{bytesOf("3;\n1,2,3,4,5,6\n7,8,9,10,11,12\n13,14,15,16,17,18\n"), 400}};
     if (const auto data = testing_support::generatedDataDir(); !data.empty())
         seeds.emplace_back(testing_support::readBytes(data / "spline1.spl"), 200);
     std::mt19937 random(200);
@@ -149,7 +149,8 @@ TEST(AssetRobustness, SceneAssetsFromBrokenFilesLoadOrEndTheProgram)
         dir.write("ship.x", round % 2 ? variant(bytesOf(kSmallMesh), random) : bytesOf(kSmallMesh));
         dir.write("skin.raw", texels);
         dir.write("skin.pal", variant(bytesOf("63 0 255\n1 2 3\n"), random));
-        dir.write("path.spl", round % 2 ? bytesOf("1;0,0,5,0,0,0") : variant(bytesOf("2;0,0,5,0,0,0 1,1,1,1,1,1"), random));
+        dir.write("path.spl",
+                  round % 2 ? bytesOf("1;0,0,5,0,0,0") : variant(bytesOf("2;0,0,5,0,0,0 1,1,1,1,1,1"), random));
         const auto run = runReader(b, [] { assets::loadSceneAssets("data\\ship.x", "data\\skin", "data\\path.spl"); });
         if (run.exited) {
             EXPECT_TRUE(objectMessages.count(run.out) || run.out == "Invalid spline path!\n") << run.out;

@@ -258,9 +258,11 @@ TEST(AssetFailures, BrokenObjectFilesPrintTheirLineAndExitWithOne)
         {"the file ends inside the normals", text.substr(0, text.find("   0.6;0.8")), "Invalid object!\n"},
         {"the file ends before the last normal's z", text.substr(0, text.find("0.6;0.8;") + 8), "Invalid object!\n"},
         {"a line longer than any line of a mesh, in the vertices",
-         with(&MeshText::vertices, "1.0;0.0;2.0;,", "1.0;0.0;" + std::string(70000, ' ') + "2.0;,"), "Invalid object!\n"},
+         with(&MeshText::vertices, "1.0;0.0;2.0;,", "1.0;0.0;" + std::string(70000, ' ') + "2.0;,"),
+         "Invalid object!\n"},
         {"a line longer than any line of a mesh, after the last normal",
-         with(&MeshText::normals, "0.6;0.8;0.0;;", "0.6;0.8;0.0;" + std::string(70000, ' ') + ";"), "Invalid object!\n"},
+         with(&MeshText::normals, "0.6;0.8;0.0;;", "0.6;0.8;0.0;" + std::string(70000, ' ') + ";"),
+         "Invalid object!\n"},
     };
     AssetsDir dir;
     BoundMachine b{dir.config()};

@@ -179,14 +179,19 @@ TEST(AssetFailures, PicturesAndPalettesPrintOneLineWithoutLineEndAndExitWithZero
         const char* message;
     };
     const Case cases[] = {
-        {[&] { assets::loadRawPicture("data\\missing.raw", pixels.data(), 10); }, "Error opening raw data data\\missing.raw!"},
-        {[&] { assets::loadRawPicture("data\\folder.raw", pixels.data(), 10); }, "Error opening raw data data\\folder.raw!"},
-        {[&] { assets::loadRawPicture("data\\unread.raw", pixels.data(), 10); }, "Error reading raw data data\\unread.raw!"},
+        {[&] { assets::loadRawPicture("data\\missing.raw", pixels.data(), 10); },
+         "Error opening raw data data\\missing.raw!"},
+        {[&] { assets::loadRawPicture("data\\folder.raw", pixels.data(), 10); },
+         "Error opening raw data data\\folder.raw!"},
+        {[&] { assets::loadRawPicture("data\\unread.raw", pixels.data(), 10); },
+         "Error reading raw data data\\unread.raw!"},
         {[&] { assets::loadTextPalette("data\\missing.pal", palette); }, "Error opening palette data\\missing.pal!"},
         {[&] { assets::loadTextPalette("data\\folder.pal", palette); }, "Error opening palette data\\folder.pal!"},
-        {[&] { assets::loadTexture("data\\missing", pixels.data(), palette); }, "Error opening raw data data\\missing.raw!"},
+        {[&] { assets::loadTexture("data\\missing", pixels.data(), palette); },
+         "Error opening raw data data\\missing.raw!"},
         {[&] { assets::loadTexture("data\\nopal", pixels.data(), palette); }, "Error opening palette data\\nopal.pal!"},
-        {[&] { assets::loadTexture("data\\badpal", pixels.data(), palette); }, "Error reading palette data\\badpal.pal!"},
+        {[&] { assets::loadTexture("data\\badpal", pixels.data(), palette); },
+         "Error reading palette data\\badpal.pal!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

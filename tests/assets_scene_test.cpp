@@ -51,15 +51,19 @@ TEST(SplinePath, ReadsSixChannelsPerPointAndToleratesWhatItAlwaysDid)
     const Case cases[] = {
         {"one record a line", "3;\n1,2,3,4,5,6\n7,8,9,10,11,12\n13,14,15,16,17,18\n", 3, counting(1), counting(7),
          counting(13)},
-        {"any separator, blanks before it, records on one line", "3 |1 ;2 ;3 /4 :5 ,6 7,8,9,10,11,12\t13;14;15;16;17;18", 3,
-         counting(1), counting(7), counting(13)},
+        {"any separator, blanks before it, records on one line",
+         "3 |1 ;2 ;3 /4 :5 ,6 7,8,9,10,11,12\t13;14;15;16;17;18", 3, counting(1), counting(7), counting(13)},
         {"no record ends the file early", "3;\n1,2,3,4,5,6\n", 3, counting(1), kNone, kNone},
         // faithful: a separator after the sixth value is read as the next record's first value,
         // which fails the stream; the points after the first keep what they held.
         {"a separator after each record", "3;\n1,2,3,4,5,6,\n7,8,9,10,11,12,\n13,14,15,16,17,18,\n", 3, counting(1),
          kNone, kNone},
-        {"a malformed value", "2;\n1,2,x,4,5,6\n7,8,9,10,11,12\n", 2, {1, 2, kUntouched, kUntouched, kUntouched, kUntouched},
-         kNone, kNone},
+        {"a malformed value",
+         "2;\n1,2,x,4,5,6\n7,8,9,10,11,12\n",
+         2,
+         {1, 2, kUntouched, kUntouched, kUntouched, kUntouched},
+         kNone,
+         kNone},
         {"no points", "0;", 0, kNone, kNone, kNone},
         {"a count without a separator", "0", 0, kNone, kNone, kNone},
     };
@@ -111,8 +115,10 @@ TEST(AssetFailures, SplinePathsThatCannotBeReadExitWithOne)
         const char* text;
     };
     const Case cases[] = {
-        {"an empty file", ""}, {"a word for the count", "many;\n1,2,3,4,5,6\n"},
-        {"a negative count", "-1;\n"}, {"more points than fit", "201;\n"},
+        {"an empty file", ""},
+        {"a word for the count", "many;\n1,2,3,4,5,6\n"},
+        {"a negative count", "-1;\n"},
+        {"more points than fit", "201;\n"},
     };
     AssetsDir dir;
     BoundMachine b{dir.config()};

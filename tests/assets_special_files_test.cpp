@@ -64,11 +64,11 @@ constexpr uint64_t kSixtyMegabytes = uint64_t(60) << 20;
 
 // What a file does to every reader, as far as it matters.
 enum class Effect {
-    CannotOpen,  // not a regular file
-    TooLarge,    // beyond the size any reader holds
-    LineTooLong, // a first line longer than any line of a text format
-    Unreadable,  // opens, but the first read fails
-    Zeros,       // a file of zeros under the size bound
+    CannotOpen,   // not a regular file
+    TooLarge,     // beyond the size any reader holds
+    LineTooLong,  // a first line longer than any line of a text format
+    Unreadable,   // opens, but the first read fails
+    Zeros,        // a file of zeros under the size bound
 };
 
 struct Special {
@@ -141,7 +141,8 @@ const Reader kReaders[] = {
          return seen(runReader(b, [&] { assets::loadObject(object, "data\\special.x"); }));
      },
      [](Effect e) -> std::string {
-         return e == Effect::CannotOpen ? "\"Unable to open data\\special.x\n\", status 1" : "\"Invalid object!\n\", status 1";
+         return e == Effect::CannotOpen ? "\"Unable to open data\\special.x\n\", status 1"
+                                        : "\"Invalid object!\n\", status 1";
      }},
     {"spl", [](BoundMachine& b) { return seen(runReader(b, [&] { assets::loadSplinePath("data\\special.spl"); })); },
      [](Effect e) -> std::string {

@@ -98,7 +98,8 @@ std::string withoutHostLines(const std::string& text)
 // The one line the show ends with after its start-up lines (or "plays to the end").
 std::string outcome(int status, const std::string& out, const std::string& err)
 {
-    if (status == 0 && out.size() >= kEndText.size() && out.compare(out.size() - kEndText.size(), kEndText.size(), kEndText) == 0)
+    if (status == 0 && out.size() >= kEndText.size() &&
+        out.compare(out.size() - kEndText.size(), kEndText.size(), kEndText) == 0)
         return "plays to the end";
     const std::string loading = "Loading music\n";
     const size_t start = out.find(loading);
@@ -156,14 +157,15 @@ TEST_P(BadData, EndsWithItsOneLineOrPlaysOn)
 std::string octahedronMesh(double scale, double scaleZ, double shiftZ, double normal)
 {
     const double corners[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    const char* const faces = "  8;\n  3;0,2,4;,\n  3;2,1,4;,\n  3;1,3,4;,\n  3;3,0,4;,\n"
-                              "  3;2,0,5;,\n  3;1,2,5;,\n  3;3,1,5;,\n  3;0,3,5;;\n";
+    const char* const faces =
+        "  8;\n  3;0,2,4;,\n  3;2,1,4;,\n  3;1,3,4;,\n  3;3,0,4;,\n"
+        "  3;2,0,5;,\n  3;1,2,5;,\n  3;3,1,5;,\n  3;0,3,5;;\n";
     std::ostringstream mesh;
     mesh.precision(9);
     mesh << testing_support::meshHeader() << "  6;\n";
     for (int i = 0; i < 6; ++i)
-        mesh << "  " << corners[i][0] * scale << ';' << corners[i][1] * scale << ';'
-             << corners[i][2] * scaleZ + shiftZ << (i < 5 ? ";,\n" : ";;\n");
+        mesh << "  " << corners[i][0] * scale << ';' << corners[i][1] * scale << ';' << corners[i][2] * scaleZ + shiftZ
+             << (i < 5 ? ";,\n" : ";;\n");
     mesh << faces << "  MeshNormals {\n  6;\n";
     for (int i = 0; i < 6; ++i) mesh << "  " << normal << ';' << normal << ';' << normal << (i < 5 ? ";,\n" : ";;\n");
     mesh << "  }\n }\n}\n";
@@ -179,9 +181,10 @@ const char* const kPaths[] = {"spline1.spl", "spline2.spl", "spline3.spl", "spli
 // build checks), and a face far outside the frame costs no more than one inside it.
 TEST(CraftedNumbers, EveryRendererPlaysThemToTheEnd)
 {
-    const std::string nearTheEye = "8;\n0.1,0,1,0,0,0\n0.2,0.1,0.5,0.1,0,0\n0.3,0.1,0.1,0.2,0.1,0\n"
-                                   "0.2,0,0.05,0.3,0.1,0.1\n0.1,0,0.01,0.4,0.2,0.1\n0,0.1,0.05,0.5,0.2,0.2\n"
-                                   "-0.1,0.1,0.5,0.6,0.3,0.2\n-0.2,0,1,0.7,0.3,0.3\n";
+    const std::string nearTheEye =
+        "8;\n0.1,0,1,0,0,0\n0.2,0.1,0.5,0.1,0,0\n0.3,0.1,0.1,0.2,0.1,0\n"
+        "0.2,0,0.05,0.3,0.1,0.1\n0.1,0,0.01,0.4,0.2,0.1\n0,0.1,0.05,0.5,0.2,0.2\n"
+        "-0.1,0.1,0.5,0.6,0.3,0.2\n-0.2,0,1,0.7,0.3,0.3\n";
     struct Case {
         const char* name;
         std::vector<const char*> files;

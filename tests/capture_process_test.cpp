@@ -49,13 +49,15 @@ std::vector<std::pair<std::string, int>> sceneRuns(const std::string& trace)
     return runs;
 }
 
-const std::string kUsingLines = "Using Offline recorder (no audio output)\n"
-                                "Offline 16-bit stereo mixer, using port 0, IRQ 0 and DMA 0\n";
-const std::string kEndText = "Thank you for watching Vexaline by Orrimund!\n\n"
-                             "Released at Quarnfest '97, Tallvik, Sweden\n\n"
-                             "Code & 3D - Marrow & Quill\n"
-                             "Music     - Tinder\n"
-                             "Artwork   - Saltfern\n";
+const std::string kUsingLines =
+    "Using Offline recorder (no audio output)\n"
+    "Offline 16-bit stereo mixer, using port 0, IRQ 0 and DMA 0\n";
+const std::string kEndText =
+    "Thank you for watching Vexaline by Orrimund!\n\n"
+    "Released at Quarnfest '97, Tallvik, Sweden\n\n"
+    "Code & 3D - Marrow & Quill\n"
+    "Music     - Tinder\n"
+    "Artwork   - Saltfern\n";
 const std::string kWarning =
     "Warning! Unable to synchronize to display refresh!\n"
     "This can lead to problems in music output and flickering.\n"
@@ -166,7 +168,8 @@ std::string lastLine(const std::string& text)
 {
     const size_t end = text.size() - (text.ends_with('\n') ? 1 : 0);
     const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-    return text.substr(start == std::string::npos || end == 0 ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+    return text.substr(start == std::string::npos || end == 0 ? 0 : start + 1,
+                       end - (start == std::string::npos ? 0 : start + 1));
 }
 
 // What cannot be done ends the run with one line of ours, last, and a status that says so:
@@ -179,7 +182,7 @@ TEST_F(Capture, WhatCannotBeDoneIsSaidInOneLineWithAFailingStatus)
         std::string setup;  // shell commands run first in the scratch folder
         std::string args;   // after the program, redirections included
         int status;
-        std::string line;   // the last line on standard error
+        std::string line;  // the last line on standard error
     };
     const std::string full = "No space left on device";
     const Case cases[] = {
@@ -192,7 +195,8 @@ TEST_F(Capture, WhatCannotBeDoneIsSaidInOneLineWithAFailingStatus)
          "vexaline-capture: --trace and --video name the same file: s.mkv"},
         {"a trace onto a PNG frame", "", "--trace shots/frame-000002.png --png shots --frames 1-3", 2,
          "vexaline-capture: --trace and --png name the same file: shots/frame-000002.png"},
-        {"a video onto a PNG frame through links", "mkdir shots && ln -s shots pictures && ln -s pictures/frame-000001.png v.mkv",
+        {"a video onto a PNG frame through links",
+         "mkdir shots && ln -s shots pictures && ln -s pictures/frame-000001.png v.mkv",
          "--video v.mkv --png shots --frames 1", 2, "vexaline-capture: --video and --png name the same file: v.mkv"},
         {"size beyond the decoders", "", "--video v.mkv --size 8192x8192", 2,
          "vexaline-capture: the video size must be even, from 16x16 to 8192 on a side and 139264 blocks of 16x16 "
@@ -222,11 +226,11 @@ TEST_F(Capture, WhatCannotBeDoneIsSaidInOneLineWithAFailingStatus)
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(lastLine(r.err), c.line) << r.err;
         size_t ours = 0;
-        for (size_t at = r.err.find("vexaline-capture: "); at != std::string::npos; at = r.err.find("vexaline-capture: ", at + 1))
+        for (size_t at = r.err.find("vexaline-capture: "); at != std::string::npos;
+             at = r.err.find("vexaline-capture: ", at + 1))
             ++ours;
         EXPECT_EQ(ours, 1u) << r.err;
-        EXPECT_EQ(r.err.find("libpng"), std::string::npos)
-            << "one line of ours, and nothing of a library's: " << r.err;
+        EXPECT_EQ(r.err.find("libpng"), std::string::npos) << "one line of ours, and nothing of a library's: " << r.err;
     }
 }
 
@@ -257,7 +261,8 @@ TEST_F(Capture, TheShowsTextNeverLandsInAnOutput)
 
     // A show message without a line end ("...!") is followed by ours on a line of its own.
     fs::remove(dir.path / "data/intropic.raw");
-    r = testing_support::runShell(dir.path, "exec " + testing_support::programCopy(dir.path, VEXALINE_CAPTURE) + " 2>&1");
+    r = testing_support::runShell(dir.path,
+                                  "exec " + testing_support::programCopy(dir.path, VEXALINE_CAPTURE) + " 2>&1");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Error opening raw data data\\intropic.raw!\nvexaline-capture: "), std::string::npos) << r.out;
 }

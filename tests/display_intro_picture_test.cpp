@@ -32,8 +32,8 @@ TEST(IntroPicture, ToHiColourDropsTheLowBits)
         uint16_t pixel;
     };
     const Case cases[] = {
-        {255, 255, 255, 0xFFFF}, {8, 4, 8, 0x0821},     {7, 3, 7, 0x0000},
-        {255, 0, 0, 0xF800},     {0, 255, 0, 0x07E0},   {0, 0, 255, 0x001F},
+        {255, 255, 255, 0xFFFF}, {8, 4, 8, 0x0821},       {7, 3, 7, 0x0000},
+        {255, 0, 0, 0xF800},     {0, 255, 0, 0x07E0},     {0, 0, 255, 0x001F},
         {0, 0, 0, 0x0000},       {128, 128, 128, 0x8410}, {0x12, 0x34, 0x56, 0x11AA},
     };
     for (const Case& c : cases)

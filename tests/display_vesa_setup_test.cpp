@@ -283,7 +283,8 @@ TEST(HiColourScreen, FailuresEndWithTheirLineAndStatusOne)
     noMapping.mapsPhysicalMemory = false;
     const Case cases[] = {
         {"28 blocks of video memory", withVideoMemory(28 * 65536), "need 2 Mb of video memory!\n", ":0000\n"},
-        {"no DOS memory", noDosMemory, "", "DOS MEM: ffffffff:0000\nUnable to allocate DOS memory for the VESA BIOS!\n"},
+        {"no DOS memory", noDosMemory, "",
+         "DOS MEM: ffffffff:0000\nUnable to allocate DOS memory for the VESA BIOS!\n"},
         {"mapping refused", noMapping, "", ":0000\n__dpmi_physical_address_mapping failed!\n"},
     };
     for (const Case& c : cases) {

@@ -43,7 +43,8 @@ TEST(LogoFrame, MapFollowsTheFourWavesAndDisplacesBySlope)
     effects::rebuildDisplacementMap();
     const auto map = [](int32_t r, int32_t c) {
         return (wave(0.02, 8192, 200 - r + 1) + wave(0.006666666666666666, 8192, 200 - r + 199) +
-                wave(0.01, 8192, 320 - c + 1) + wave(0.005, 8192, 320 - c + 399)) >> 8;
+                wave(0.01, 8192, 320 - c + 1) + wave(0.005, 8192, 320 - c + 399)) >>
+               8;
     };
     for (int32_t r : {0, 1, 57, 100, 198, 199})
         for (int32_t c : {0, 3, 4, 160, 318, 319})
@@ -152,8 +153,8 @@ TEST_F(CreditsFrame, HeightsSaturateInsideTheCreditRectangleAndTheIndexCycles)
     struct Case {
         int x, y, height;
     };
-    const Case cases[] = {{20, 40, 255}, {299, 159, 255}, {160, 100, 255}, {19, 40, 100},
-                          {300, 40, 100}, {20, 39, 100},  {20, 160, 100}};
+    const Case cases[] = {{20, 40, 255},  {299, 159, 255}, {160, 100, 255}, {19, 40, 100},
+                          {300, 40, 100}, {20, 39, 100},   {20, 160, 100}};
     for (const Case& c : cases) EXPECT_EQ(h[c.y * 320 + c.x], c.height) << c.x << "," << c.y;
     effects::buildBumpHeights();
     EXPECT_EQ(effects::bumpHeights[100 * 320 + 160], 105);
@@ -188,7 +189,8 @@ TEST_F(CreditsFrame, FirstFrameOnFlatGroundPutsTheSpotAt114By50)
         for (int32_t x = 0; x < 320; ++x) {
             const int32_t i = 79 + y - 1, j = 15 + x - 1;
             const bool written = y >= 1 && y <= 197 && x >= 1 && x <= 318;
-            const int expected = written && i >= 0 && i < 256 && j >= 0 && j < 256 ? effects::lightTable[size_t(i)][size_t(j)] : 0;
+            const int expected =
+                written && i >= 0 && i < 256 && j >= 0 && j < 256 ? effects::lightTable[size_t(i)][size_t(j)] : 0;
             ASSERT_EQ(screen[size_t(y * 320 + x)], expected) << x << "," << y;
         }
     EXPECT_EQ(screen[50 * 320 + 114], 255);
@@ -267,8 +269,7 @@ TEST(WormholeFrame, WindowStartsAtRow200Column155AndStaysInsideTheTables)
 
 TEST(WormholeFrame, TunnelPassReadsTheWindowScrolledThreeRowsDeeper)
 {
-    for (size_t i = 0; i < effects::tunnelTexelTable.size(); ++i)
-        effects::tunnelTexelTable[i] = uint16_t(i * 40503u);
+    for (size_t i = 0; i < effects::tunnelTexelTable.size(); ++i) effects::tunnelTexelTable[i] = uint16_t(i * 40503u);
     for (size_t i = 0; i < 65536; ++i) effects::tunnelTexture.texels[i] = uint8_t(i ^ (i >> 8) * 5);
     effects::textureScroll = 65536 - 768 + 5;  // the sum wraps at 65536
     effects::windowOffset = 37 * 640 + 211;

@@ -22,7 +22,10 @@ using testing_support::BoundMachine;
 struct Scene : ::testing::Test {
     AssetsDir dir;
     BoundMachine b{dir.config()};
-    std::vector<uint8_t> rawFile(const char* name) { return testing_support::readBytes(dir.scratch.path / "data" / name); }
+    std::vector<uint8_t> rawFile(const char* name)
+    {
+        return testing_support::readBytes(dir.scratch.path / "data" / name);
+    }
 
     void SetUp() override
     {
@@ -149,7 +152,8 @@ TEST_F(Scene, CreditPicturesChangeEvery150FramesAndTheSceneCleansUp)
     EXPECT_EQ(changedAtFrame, (std::vector<size_t>{150, 300, 450, 600, 750, 900}));
     EXPECT_EQ(effects::creditIndex, 1) << "coding again for the last frame";
     EXPECT_TRUE(dacIsBlack());
-    EXPECT_TRUE(std::all_of(display::screenBuffer.begin(), display::screenBuffer.end(), [](uint8_t p) { return p == 0; }));
+    EXPECT_TRUE(
+        std::all_of(display::screenBuffer.begin(), display::screenBuffer.end(), [](uint8_t p) { return p == 0; }));
     EXPECT_EQ(effects::bumpBase, nullptr);
     EXPECT_EQ(effects::creditPictures[2], nullptr);
 }

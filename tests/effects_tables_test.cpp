@@ -45,12 +45,10 @@ TEST(LightTable, ConeOfRadius128BrightestAtTheCentre)
         int row, column, value;
     };
     const Case cases[] = {
-        {128, 128, 255}, {128, 129, 254}, {127, 128, 254}, {128, 127, 254}, {129, 128, 254},
-        {128, 0, 0},     {0, 128, 0},     {0, 0, 0},       {255, 255, 0},   {128, 192, 128},
-        {128, 1, 2},  // distance 254
+        {128, 128, 255}, {128, 129, 254}, {127, 128, 254}, {128, 127, 254}, {129, 128, 254}, {128, 0, 0},
+        {0, 128, 0},     {0, 0, 0},       {255, 255, 0},   {128, 192, 128}, {128, 1, 2},  // distance 254
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(t[size_t(c.row)][size_t(c.column)], c.value) << c.row << "," << c.column;
+    for (const Case& c : cases) EXPECT_EQ(t[size_t(c.row)][size_t(c.column)], c.value) << c.row << "," << c.column;
 }
 
 TEST(Palettes, PlasmaRampsJoinAndCreditsRunBlackToCyan)
@@ -70,7 +68,8 @@ TEST(Palettes, PlasmaRampsJoinAndCreditsRunBlackToCyan)
     EXPECT_EQ(rgb(effects::plasmaPalette, 255), (A{0, 63, 0}));
     for (int i = 2; i < 256; ++i)
         for (int k = 0; k < 3; ++k)
-            EXPECT_LE(std::abs(rgb(effects::plasmaPalette, i)[size_t(k)] - rgb(effects::plasmaPalette, i - 1)[size_t(k)]), 1)
+            EXPECT_LE(
+                std::abs(rgb(effects::plasmaPalette, i)[size_t(k)] - rgb(effects::plasmaPalette, i - 1)[size_t(k)]), 1)
                 << "no step at " << i;
     EXPECT_EQ(rgb(effects::bumpPalette, 0), (A{0, 0, 0}));
     EXPECT_EQ(rgb(effects::bumpPalette, 7), (A{0, 1, 1}));
@@ -118,7 +117,7 @@ TEST_F(TunnelTables, EveryCellButTheCentreHoldsItsPolarSample)
                 EXPECT_TRUE((y == 199 || y == 200) && (x == 319 || x == 320)) << x << "," << y;
                 continue;
             }
-            if ((x * 7 + y) % 13 != 0) continue;  // a sparse sample of cells keeps this quick
+            if ((x * 7 + y) % 13 != 0) continue;               // a sparse sample of cells keeps this quick
             const double radius = (30000.0 - depth) / 1000.0;  // within 0.001 below the sample's
             // Cell x holds the samples from x to x + 1, the edge cell 0 those from -1 to 1 too.
             const double dx = x + 0.5 - 320, dy = y + 0.5 - 200;

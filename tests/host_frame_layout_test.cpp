@@ -18,15 +18,15 @@ struct LayoutCase {
 // Worked by hand: border a fortieth of the largest 4:3 height (at least 2), then the largest
 // 4:3 picture inside it.
 constexpr LayoutCase kCases[] = {
-    {1440, 1080, 27, {36, 27, 1368, 1026}},  // the video's default size
-    {640, 480, 12, {16, 12, 608, 456}},      // 4:3 still leaves a little black at the sides
+    {1440, 1080, 27, {36, 27, 1368, 1026}},   // the video's default size
+    {640, 480, 12, {16, 12, 608, 456}},       // 4:3 still leaves a little black at the sides
     {1920, 1080, 27, {276, 27, 1368, 1026}},  // wide: black bars left and right
-    {1080, 1920, 20, {20, 570, 1040, 780}},    // tall: black bars above and below
-    {20, 480, 2, {2, 234, 16, 12}},            // the border follows the picture, not the output
+    {1080, 1920, 20, {20, 570, 1040, 780}},   // tall: black bars above and below
+    {20, 480, 2, {2, 234, 16, 12}},           // the border follows the picture, not the output
     {1000, 300, 7, {309, 7, 381, 286}},
-    {40, 30, 2, {3, 2, 34, 26}},               // the border never thins below 2 pixels
+    {40, 30, 2, {3, 2, 34, 26}},  // the border never thins below 2 pixels
     {80, 79, 2, {2, 11, 76, 57}},
-    {3, 3, 1, {1, 1, 1, 1}},                   // a few pixels still hold a pixel of picture
+    {3, 3, 1, {1, 1, 1, 1}},  // a few pixels still hold a pixel of picture
 };
 
 TEST(FrameLayout, BorderAndPictureForOutputsOfEveryShape)

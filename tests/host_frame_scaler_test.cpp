@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/common/frame_layout.h"
 #include "host/capture/frame_scaler.h"
+#include "host/common/frame_layout.h"
 #include "pc/picture.h"
 
 namespace {

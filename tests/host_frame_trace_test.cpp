@@ -109,7 +109,8 @@ TEST(FrameTrace, AFrameCopiedForLaterMakesThePictureOfTheScanOut)
         EXPECT_EQ(later.width, direct.width);
         EXPECT_EQ(later.height, direct.height);
         EXPECT_EQ(later.borderIndex, direct.borderIndex);
-        EXPECT_EQ(std::vector<uint8_t>(later.border, later.border + 3), std::vector<uint8_t>(direct.border, direct.border + 3));
+        EXPECT_EQ(std::vector<uint8_t>(later.border, later.border + 3),
+                  std::vector<uint8_t>(direct.border, direct.border + 3));
         EXPECT_TRUE(later.rgb == direct.rgb);
     }
 }

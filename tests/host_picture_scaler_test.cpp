@@ -45,8 +45,7 @@ TEST(PictureScaler, EveryOutputPixelIsItsNearestPicturePixelAndThePaddingIsLeftA
             host::PictureScaler scaler;
             // Twice: the second run reuses what the first one worked out.
             for (int run = 0; run < 2; ++run)
-                scaler.scale(p, layout, reinterpret_cast<uint8_t*>(out.data()), size_t(stride) * 4, c.width,
-                             c.height);
+                scaler.scale(p, layout, reinterpret_cast<uint8_t*>(out.data()), size_t(stride) * 4, c.width, c.height);
             int wrong = 0;
             for (int y = 0; y <= c.height; ++y)
                 for (int x = 0; x < stride; ++x) {

@@ -35,7 +35,7 @@ TEST(XmScan, FindsEveryWAndTakesItOutOfThePlayersCopy)
     xmp_module_info info;
     xmp_get_module_info(ctx, &info);
     const xmp_event& e = info.mod->xxp[0]->index[1] >= 0 ? info.mod->xxt[info.mod->xxp[0]->index[1]]->event[2]
-                                                          : info.mod->xxt[0]->event[0];
+                                                         : info.mod->xxt[0]->event[0];
     EXPECT_EQ(e.fxt, 0);
     EXPECT_EQ(e.fxp, 0);
     xmp_release_module(ctx);
@@ -170,7 +170,8 @@ TEST_F(Service, FrameCallbackRunsOncePerFrameBeforeTheRetrace)
     EXPECT_TRUE(music::canSyncToRetrace());
     EXPECT_NEAR(period, double(pc::kPitHz) * double(pc::kFramePeriod) / double(pc::kDotClockHz), 1.0);
     ASSERT_EQ(music::initSound(), music::Error::Ok);
-    ASSERT_EQ(music::syncTimerToRetrace(period, [] { ticks.push_back(pc::machine().now()); }, nullptr, nullptr),
+    ASSERT_EQ(music::syncTimerToRetrace(
+                  period, [] { ticks.push_back(pc::machine().now()); }, nullptr, nullptr),
               music::Error::Ok);
     const int64_t first = b.machine.framesScannedOut() + 1;
     b.machine.advanceTo((first + 9) * pc::kFramePeriod);
@@ -196,7 +197,9 @@ TEST_F(Service, UnmeasurableRetraceFallsBackToSeventyHertz)
     EXPECT_FALSE(music::canSyncToRetrace());
     EXPECT_EQ(period, pc::kPitHz / 70);
     ASSERT_EQ(music::initSound(), music::Error::Ok);
-    ASSERT_EQ(music::syncTimerToRetrace(period, [] { ++count; }, nullptr, nullptr), music::Error::Ok);
+    ASSERT_EQ(music::syncTimerToRetrace(
+                  period, [] { ++count; }, nullptr, nullptr),
+              music::Error::Ok);
     b.machine.advanceBy(pc::fromMicroseconds(1'000'000));
     EXPECT_EQ(count, 70);
 }

@@ -16,7 +16,7 @@ TEST(Retrace, WaitReturnsAtTheStartOfTheNextRetraceEvenFromInsideOne)
         pc::Time returnsAt;
     };
     const Case cases[] = {
-        {0, kPeriod},                           // before the first retrace
+        {0, kPeriod},                                 // before the first retrace
         {kPeriod + 100, 2 * kPeriod},                 // inside a retrace: that one is let pass
         {kPeriod + pc::kRetraceLength, 2 * kPeriod},  // just after it
         {2 * kPeriod - 1, 2 * kPeriod},
@@ -48,9 +48,9 @@ TEST(Timer, RetraceLockedTimerFiresAFixedLeadBeforeEachScanOut)
     b.machine.systemTimer().setHandler([&] { events.emplace_back('T', b.machine.now()); });
     b.machine.systemTimer().startRetraceLocked(b.machine.now());
     b.machine.advanceTo(3 * kPeriod);
-    const std::vector<std::pair<char, pc::Time>> expected = {
-        {'T', kPeriod - pc::kTimerLead}, {'S', kPeriod}, {'T', 2 * kPeriod - pc::kTimerLead}, {'S', 2 * kPeriod},
-        {'T', 3 * kPeriod - pc::kTimerLead}, {'S', 3 * kPeriod}};
+    const std::vector<std::pair<char, pc::Time>> expected = {{'T', kPeriod - pc::kTimerLead},     {'S', kPeriod},
+                                                             {'T', 2 * kPeriod - pc::kTimerLead}, {'S', 2 * kPeriod},
+                                                             {'T', 3 * kPeriod - pc::kTimerLead}, {'S', 3 * kPeriod}};
     EXPECT_EQ(events, expected);
 }
 

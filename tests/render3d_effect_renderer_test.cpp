@@ -113,8 +113,14 @@ TEST(WalkTriangle, OutsideTheFrameNothingIsHandedOutAndInsideNothingChanges)
         int32_t shiftRows, shiftColumns;  // moves the triangle wholly inside the frame
     };
     const Case cases[] = {
-        {"over the top left", {corner(-20, -30, 0, 0, 0), corner(60, 100, 5000, 2000, -900), corner(120, 40, 100, 9000, 700)}, 50, 100},
-        {"over the bottom right", {corner(150, 300, 900, 0, 5), corner(230, 250, 0, 8000, -50), corner(180, 380, 4000, 100, 0)}, -60, -120},
+        {"over the top left",
+         {corner(-20, -30, 0, 0, 0), corner(60, 100, 5000, 2000, -900), corner(120, 40, 100, 9000, 700)},
+         50,
+         100},
+        {"over the bottom right",
+         {corner(150, 300, 900, 0, 5), corner(230, 250, 0, 8000, -50), corner(180, 380, 4000, 100, 0)},
+         -60,
+         -120},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +183,8 @@ Picture referenceWalk(WalkCorner top, WalkCorner b, WalkCorner c)
             const int32_t du = step(r.u, l.u, n), dv = step(r.v, l.v, n), dz = step(r.z, l.z, n);
             const int64_t left = std::min(a, bb);  // columns outside the frame only step
             for (int64_t k = std::max<int64_t>(0, -left); k <= std::min<int64_t>(n, 319 - left); ++k)
-                picture[{int32_t(row), int32_t(left + k)}] = {wrap(l.u + k * du), wrap(l.v + k * dv), wrap(l.z + k * dz)};
+                picture[{int32_t(row), int32_t(left + k)}] = {wrap(l.u + k * du), wrap(l.v + k * dv),
+                                                              wrap(l.z + k * dz)};
         }
         e1.count -= 1, e2.count -= 1;
         if (e1.count < 0 && e2.count < 0) break;
@@ -204,9 +211,11 @@ TEST(WalkTriangle, FarOutsideTheFrameItDrawsWhatAStepByStepWalkDraws)
         std::array<WalkCorner, 3> corners;
     };
     std::vector<Case> cases = {
-        {"a million rows above, down into the frame", {k(-1000000, 100), k(150, -40000), k(120, 30000, 0x7FFFFFFF, 5, -2)}},
+        {"a million rows above, down into the frame",
+         {k(-1000000, 100), k(150, -40000), k(120, 30000, 0x7FFFFFFF, 5, -2)}},
         {"turns above the frame", {k(-5000, 10), k(-300, 900, 77, 0x40000000), k(260, 150, -9, 8, 1 << 30)}},
-        {"turns in the frame, both ends beyond it", {k(-70000, -500), k(90, 200), k(700000, 100, INT32_MIN, INT32_MAX)}},
+        {"turns in the frame, both ends beyond it",
+         {k(-70000, -500), k(90, 200), k(700000, 100, INT32_MIN, INT32_MAX)}},
         {"two corners on one row above", {k(-9000, 0), k(-9000, 320), k(199, 160)}},
         {"wholly above", {k(-9000, 0), k(-20, 320), k(-1, 160)}},
         {"wholly below", {k(200, 0), k(900, 320), k(201, 160)}},
@@ -218,13 +227,17 @@ TEST(WalkTriangle, FarOutsideTheFrameItDrawsWhatAStepByStepWalkDraws)
         return int32_t(seed >> 8) % range;
     };
     for (int i = 0; i < 200; ++i)
-        cases.push_back({"random", {k(random(6000) - 3000, random(8000) - 4000, random(1 << 20), random(1 << 20), random(1 << 24)),
-                                    k(random(6000) - 3000, random(8000) - 4000, random(1 << 20), random(1 << 20), random(1 << 24)),
-                                    k(random(600) - 200, random(800) - 240, random(1 << 20), random(1 << 20), random(1 << 24))}});
+        cases.push_back(
+            {"random",
+             {k(random(6000) - 3000, random(8000) - 4000, random(1 << 20), random(1 << 20), random(1 << 24)),
+              k(random(6000) - 3000, random(8000) - 4000, random(1 << 20), random(1 << 20), random(1 << 24)),
+              k(random(600) - 200, random(800) - 240, random(1 << 20), random(1 << 20), random(1 << 24))}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SCOPED_TRACE(::testing::Message() << "rows " << c.corners[0].row << " " << c.corners[1].row << " " << c.corners[2].row);
-        EXPECT_EQ(walk(c.corners[0], c.corners[1], c.corners[2]), referenceWalk(c.corners[0], c.corners[1], c.corners[2]));
+        SCOPED_TRACE(::testing::Message()
+                     << "rows " << c.corners[0].row << " " << c.corners[1].row << " " << c.corners[2].row);
+        EXPECT_EQ(walk(c.corners[0], c.corners[1], c.corners[2]),
+                  referenceWalk(c.corners[0], c.corners[1], c.corners[2]));
     }
 }
 
@@ -289,8 +302,8 @@ TEST(DepthTested, FacesAreDrawnFarthestFirst)
 {
     GuardedFrame g;
     render3d::Texels texels{};
-    texels[127 * 256 + 127] = 7;    // normal (0, *, 0)
-    texels[127 * 256 + 247] = 9;    // normal (1, *, 0)
+    texels[127 * 256 + 127] = 7;  // normal (0, *, 0)
+    texels[127 * 256 + 247] = 9;  // normal (1, *, 0)
     std::vector<int32_t> wall(render3d::kTunnelTableSize, INT32_MAX);
     OneFace near({{{20, 100}, {120, 40}, {120, 260}}}, {0, 0, 0});
     // Face 1 is the same triangle farther away, with another colour, listed second.
@@ -404,7 +417,9 @@ TEST(SpanFill, BothFormsWriteTheSameBytes)
         seed = seed * 1664525u + 1013904223u;
         return int32_t(seed);
     };
-    const auto within = [&random](int32_t low, int32_t high) { return low + int32_t(uint32_t(random()) % uint32_t(high - low + 1)); };
+    const auto within = [&random](int32_t low, int32_t high) {
+        return low + int32_t(uint32_t(random()) % uint32_t(high - low + 1));
+    };
     // The wall: a window whose last rows run off the table, so that spans are cut by it too.
     const int32_t windowOffset = 300 * 640 + 200;
     std::vector<int32_t> wall(render3d::kTunnelTableSize);

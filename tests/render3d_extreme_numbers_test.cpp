@@ -28,7 +28,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 std::unique_ptr<Object3D> octahedron(float scale, float scaleZ, float shiftZ, float normal)
 {
     const float corners[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    const int32_t faces[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+    const int32_t faces[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
+                                 {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
     auto object = std::make_unique<Object3D>();
     object->vertexCount = 6;
     object->faceCount = 8;
@@ -41,7 +42,8 @@ std::unique_ptr<Object3D> octahedron(float scale, float scaleZ, float shiftZ, fl
         v.z = corners[i][2] * scaleZ + shiftZ;
         v.nx = v.ny = v.nz = normal;
     }
-    for (size_t i = 0; i < 8; ++i) object->faces[i] = render3d::Face3D{faces[i][0], faces[i][1], faces[i][2], 0, 0, 0, 0};
+    for (size_t i = 0; i < 8; ++i)
+        object->faces[i] = render3d::Face3D{faces[i][0], faces[i][1], faces[i][2], 0, 0, 0, 0};
     return object;
 }
 
@@ -90,7 +92,8 @@ TEST(ExtremeNumbers, TheEffectRenderersDrawOnlyInsideTheFrame)
 
 TEST(ExtremeNumbers, TheSceneRasterisersDrawOnlyInsideTheFrame)
 {
-    for (size_t i = 0; i < assets::sceneTexture.texels.size(); ++i) assets::sceneTexture.texels[i] = uint8_t(1 + i % 250);
+    for (size_t i = 0; i < assets::sceneTexture.texels.size(); ++i)
+        assets::sceneTexture.texels[i] = uint8_t(1 + i % 250);
     for (const Extreme& e : kExtremes) {
         SCOPED_TRACE(e.name);
         const auto source = octahedron(e.scale, e.scaleZ, e.shiftZ, e.normal);
@@ -134,28 +137,35 @@ TEST(ExtremeNumbers, ConversionsAndStepsAreDefinedEverywhere)
         int32_t expected;
     };
     const Step steps[] = {
-        {100, 0, 0, 100},           {100, 0, 1, 100},
-        {100, 0, 3, 33},            {-100, 0, 3, -33},
-        {7, -7, 1024, 0},           {INT32_MAX, INT32_MIN, 2, INT32_MAX},
-        {INT32_MIN, INT32_MAX, 1, 1}, {INT32_MIN, INT32_MAX, 1000, -4294967},
-        {INT32_MAX, INT32_MIN, 1025, 4190211}, {INT32_MAX, INT32_MIN, int64_t(1) << 32, 0},
-        {5, 0, -1, -5},             {INT32_MIN, 0, -1, INT32_MIN},
+        {100, 0, 0, 100},
+        {100, 0, 1, 100},
+        {100, 0, 3, 33},
+        {-100, 0, 3, -33},
+        {7, -7, 1024, 0},
+        {INT32_MAX, INT32_MIN, 2, INT32_MAX},
+        {INT32_MIN, INT32_MAX, 1, 1},
+        {INT32_MIN, INT32_MAX, 1000, -4294967},
+        {INT32_MAX, INT32_MIN, 1025, 4190211},
+        {INT32_MAX, INT32_MIN, int64_t(1) << 32, 0},
+        {5, 0, -1, -5},
+        {INT32_MIN, 0, -1, INT32_MIN},
     };
     for (const Step& c : steps)
-        EXPECT_EQ(render3d::stepOf(c.to, c.from, c.count), c.expected) << c.to << " - " << c.from << " over " << c.count;
+        EXPECT_EQ(render3d::stepOf(c.to, c.from, c.count), c.expected)
+            << c.to << " - " << c.from << " over " << c.count;
     // Small counts and very large ones, against plain integer division,
     // at the ends of the range of differences.
     std::vector<int64_t> counts;
     for (int64_t count = 0; count <= 1100; ++count) counts.push_back(count);
-    for (const int64_t count : {int64_t(1) << 20, int64_t(3) << 20, int64_t(1) << 31, (int64_t(1) << 32) + 1}) counts.push_back(count);
+    for (const int64_t count : {int64_t(1) << 20, int64_t(3) << 20, int64_t(1) << 31, (int64_t(1) << 32) + 1})
+        counts.push_back(count);
     // The largest whole multiples of a count, and one either side, are where a product by a
     // reciprocal would come out a unit short.
     for (const int64_t count : counts) {
         const int64_t multiple = count == 0 ? 0 : int64_t(UINT32_MAX) / count * count;
         for (const int64_t difference : {int64_t(0), int64_t(1), int64_t(-1), int64_t(count), -int64_t(count),
-                                         int64_t(count) * 777 + 5, int64_t(UINT32_MAX), -int64_t(UINT32_MAX),
-                                         multiple, -multiple, multiple - 1, 1 - multiple, multiple - count,
-                                         count - multiple}) {
+                                         int64_t(count) * 777 + 5, int64_t(UINT32_MAX), -int64_t(UINT32_MAX), multiple,
+                                         -multiple, multiple - 1, 1 - multiple, multiple - count, count - multiple}) {
             const int32_t from = int32_t(difference < 0 ? INT32_MAX : INT32_MIN);
             const int32_t to = int32_t(int64_t(from) + difference);
             if (int64_t(to) - from != difference) continue;
@@ -192,7 +202,8 @@ TEST(ExtremeNumbers, MeshesOfEverySizeDrawAlike)
             object->faceCount = small->faceCount;
             object->vertices = std::make_unique<render3d::Vertex3D[]>(size_t(object->vertexCount));
             object->faces = std::make_unique<render3d::Face3D[]>(size_t(object->faceCount));
-            for (int32_t i = 0; i < small->vertexCount; ++i) object->vertices[size_t(padding + i)] = small->vertices[size_t(i)];
+            for (int32_t i = 0; i < small->vertexCount; ++i)
+                object->vertices[size_t(padding + i)] = small->vertices[size_t(i)];
             for (int32_t i = 0; i < small->faceCount; ++i) {
                 render3d::Face3D f = small->faces[size_t(i)];
                 f.vertex0 += padding, f.vertex1 += padding, f.vertex2 += padding;

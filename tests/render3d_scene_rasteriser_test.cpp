@@ -24,10 +24,7 @@ ClipPolygon polygon(const std::vector<ClipVertex>& corners)
     return p;
 }
 
-ClipVertex xy(float x, float y)
-{
-    return ClipVertex{x, y, 0, 0};
-}
+ClipVertex xy(float x, float y) { return ClipVertex{x, y, 0, 0}; }
 
 struct SceneRasteriser : ::testing::Test {
     void SetUp() override { assets::sceneTexture.texels.fill(5); }
@@ -144,8 +141,8 @@ TEST_F(SceneRasteriser, NothingLandsBelowTheLastRow)
 {
     // Its right side is three sides long, so the fill counts on to row 200.
     GuardedFrame g;
-    render3d::fillClippedPolygon(
-        polygon({xy(10, 180), xy(20, 185), xy(22, 190), xy(20, 198), xy(10, 198), xy(8, 190)}), g.frame);
+    render3d::fillClippedPolygon(polygon({xy(10, 180), xy(20, 185), xy(22, 190), xy(20, 198), xy(10, 198), xy(8, 190)}),
+                                 g.frame);
     EXPECT_TRUE(g.marginsIntact());
     EXPECT_NE(g.at(199, 10), 0);
     EXPECT_NE(g.at(198, 15), 0);

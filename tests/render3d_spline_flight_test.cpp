@@ -26,15 +26,11 @@ TEST(SplineCurve, PassesThroughItsPointsAndKeepsLinesStraight)
         float value;
     };
     const Case cases[] = {
-        {{0, 0, 0, 10, 10}, 1.5f, 5.0f},
-        {{0, 0, 0, 10, 10}, 1.25f, 2.03125f},
-        {{0, 0, 10, 20, 30}, 1.5f, 15.0f},
-        {{3, -1, 7, 2, 8}, 1.0f, 7.0f},  // the segment starts at point trunc(t) + 1
-        {{3, -1, 7, 2, 8}, 0.0f, -1.0f},
-        {{0, 0, 10, 20, 30, 45}, 2.0f, 20.0f},
+        {{0, 0, 0, 10, 10}, 1.5f, 5.0f},   {{0, 0, 0, 10, 10}, 1.25f, 2.03125f},
+        {{0, 0, 10, 20, 30}, 1.5f, 15.0f}, {{3, -1, 7, 2, 8}, 1.0f, 7.0f},  // the segment starts at point trunc(t) + 1
+        {{3, -1, 7, 2, 8}, 0.0f, -1.0f},   {{0, 0, 10, 20, 30, 45}, 2.0f, 20.0f},
     };
-    for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(render3d::evalCatmullRom(c.points.data(), c.t), c.value) << "t " << c.t;
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(render3d::evalCatmullRom(c.points.data(), c.t), c.value) << "t " << c.t;
 }
 
 TEST(SplineFlight, FrameBorderBlacksOutTheMargin)

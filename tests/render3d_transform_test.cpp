@@ -45,8 +45,7 @@ Face3D face(int32_t v0, int32_t v1, int32_t v2)
 
 TEST(Transform, IdentityKeepsPositionsAndNormalsAndRefreshesScreenAndFaces)
 {
-    Object3D object = makeObject({at(0, 0, 0, 0.6f, 0, 0.8f), at(1, 1, 0), at(0.5f, 0, 0.3f)},
-                                 {face(0, 1, 2)});
+    Object3D object = makeObject({at(0, 0, 0, 0.6f, 0, 0.8f), at(1, 1, 0), at(0.5f, 0, 0.3f)}, {face(0, 1, 2)});
     object.faces[0].normalZ = 99;
     object.faces[0].depth = 99;
     render3d::rotateAndProject(object, 0, 0, 0, 2.5f, 600);
@@ -90,9 +89,9 @@ TEST(Transform, MatrixTurnsAboutTheThreeAxes)
         float x, y, z;
     };
     const Case cases[] = {
-        {0, 0, quarter, at(1, 0, 0), 0, 0, -1},  // about y by c
-        {0, quarter, 0, at(0, 1, 0), 0, 0, 1},   // about x by b: z' = sin b * y
-        {quarter, 0, 0, at(1, 0, 0), 0, -1, 0},  // about z by -a
+        {0, 0, quarter, at(1, 0, 0), 0, 0, -1},       // about y by c
+        {0, quarter, 0, at(0, 1, 0), 0, 0, 1},        // about x by b: z' = sin b * y
+        {quarter, 0, 0, at(1, 0, 0), 0, -1, 0},       // about z by -a
         {0, quarter, quarter, at(0, 0, 1), 1, 0, 0},  // c first, then b
     };
     for (const Case& c : cases) {

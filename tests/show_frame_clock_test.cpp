@@ -40,7 +40,8 @@ TEST_F(FrameClock, FadesRunInTheirWindowsOneStepPerFrame)
         uint8_t red;
     };
     // Frame n is scanned out just after the tick that made the counter n.
-    const Case cases[] = {{1, 0}, {3, 0}, {4, 1}, {43, 40}, {69, 40}, {430, 40}, {431, 39}, {470, 0}, {499, 0}, {500, 0}};
+    const Case cases[] = {{1, 0},    {3, 0},    {4, 1},   {43, 40}, {69, 40},
+                          {430, 40}, {431, 39}, {470, 0}, {499, 0}, {500, 0}};
     for (const Case& c : cases) EXPECT_EQ(red[size_t(c.frame - 1)], c.red) << "frame " << c.frame;
 }
 

@@ -50,7 +50,8 @@ struct WholeShow : ::testing::Test {
 
     std::vector<SceneRun> play(const std::string& args)
     {
-        const testing_support::Outcome r = testing_support::runProgram(dir.path, VEXALINE_CAPTURE, args + " --trace trace.csv");
+        const testing_support::Outcome r =
+            testing_support::runProgram(dir.path, VEXALINE_CAPTURE, args + " --trace trace.csv");
         EXPECT_EQ(r.status, 0) << r.err;
         out = r.out;
         std::vector<SceneRun> runs = scenesOf(slurp(dir.path / "trace.csv"));
@@ -61,7 +62,8 @@ struct WholeShow : ::testing::Test {
     }
 
     // The scenes after the intro with their lengths; the intro's own length comes back apart.
-    std::vector<std::pair<std::string, size_t>> lengthsAfterIntro(const std::vector<SceneRun>& runs, size_t& intro) const
+    std::vector<std::pair<std::string, size_t>> lengthsAfterIntro(const std::vector<SceneRun>& runs,
+                                                                  size_t& intro) const
     {
         std::vector<std::pair<std::string, size_t>> lengths;
         for (const SceneRun& run : runs) lengths.emplace_back(run.scene, run.frames.size());
@@ -88,9 +90,8 @@ TEST_F(WholeShow, AKeyDuringTheTableBuildCutsOnlyTheLogoAndTheFlights)
     // predecessor copied, so lengths carry over; the show ends before the last flight's one frame
     // is scanned out.
     const std::vector<std::pair<std::string, size_t>> expected{
-        {"logo", 1}, {"spline1", 1}, {"wormhole", 1100}, {"credits", 900}, {"spline2", 1},
-        {"plasma", 500}, {"spline3", 1}, {"blobs", 1000},
-        {"dragon", 162},  // the mode set's empty screen, 101 views, 60 held frames
+        {"logo", 1},     {"spline1", 1}, {"wormhole", 1100}, {"credits", 900}, {"spline2", 1},
+        {"plasma", 500}, {"spline3", 1}, {"blobs", 1000},    {"dragon", 162},  // the mode set's empty screen, 101 views, 60 held frames
     };
     EXPECT_EQ(lengthsAfterIntro(runs, intro), expected);
     EXPECT_LT(intro, 100u) << "the key cuts the table build short";

@@ -65,7 +65,6 @@ TEST(WholeShowInProcess, ScenesFollowInOrderForTheirFrameCounts)
         {"spline4", flight("spline2.spl") - 1},
     };
     EXPECT_EQ(lengths, expected);
-
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ TEST(ProcessRunner, ARunPastItsBoundIsKilledWithAllItStarted)
     testing_support::ScratchDir dir;
     Outcome r;
     // The sleep in the background would keep the group alive if only the shell were killed.
-    EXPECT_NONFATAL_FAILURE(r = testing_support::runShell(dir.path, "sleep 60 & echo $! >child; wait",
-                                                          std::chrono::seconds(1)),
-                            "did not end within 1 s");
+    EXPECT_NONFATAL_FAILURE(
+        r = testing_support::runShell(dir.path, "sleep 60 & echo $! >child; wait", std::chrono::seconds(1)),
+        "did not end within 1 s");
     EXPECT_TRUE(r.timedOut);
     const std::string child = testing_support::slurp(dir.path / "child");
     ASSERT_FALSE(child.empty());
@@ -48,7 +48,8 @@ TEST(ProcessRunner, ARunPastItsBoundIsKilledWithAllItStarted)
         return !line.empty() && line.compare(line.rfind(')'), 3, ") Z") != 0;
     };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (alive() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (alive() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(alive()) << "the background sleep outlived its run";
 }
 

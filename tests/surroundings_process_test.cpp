@@ -97,8 +97,8 @@ TEST_F(Show, ASignalEndsTheRunAtTheNextFrameWithItsStatus)
         SCOPED_TRACE(signal);
         // Once the trace is under way, long before the show's end.
         fs::remove(dir.path / "t.csv");
-        testing_support::Process show(
-            dir.path, "exec " + testing_support::programCopy(dir.path, VEXALINE_CAPTURE) + " --trace t.csv");
+        testing_support::Process show(dir.path, "exec " + testing_support::programCopy(dir.path, VEXALINE_CAPTURE) +
+                                                    " --trace t.csv");
         const auto until = std::chrono::steady_clock::now() + testing_support::kRunBound;
         while (lines(slurp(dir.path / "t.csv")).size() < 100 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -25,7 +25,10 @@ using testing_support::slurp;
 
 constexpr double kFrameSeconds = 359200.0 / 25175000.0;
 
-bool haveFfmpeg() { return std::system("command -v ffprobe >/dev/null 2>&1 && command -v ffmpeg >/dev/null 2>&1") == 0; }
+bool haveFfmpeg()
+{
+    return std::system("command -v ffprobe >/dev/null 2>&1 && command -v ffmpeg >/dev/null 2>&1") == 0;
+}
 
 // A scratch folder with the show's generated data, and the capture program run in it.
 struct VideoCapture : ::testing::Test {
@@ -39,7 +42,8 @@ struct VideoCapture : ::testing::Test {
     // key=value lines of ffprobe's flat output for one section of `file`.
     std::map<std::string, std::string> probe(const std::string& file, const std::string& what)
     {
-        const Outcome r = runShell(dir.path, "ffprobe -v error " + what + " -of default=noprint_wrappers=1 '" + file + "'");
+        const Outcome r =
+            runShell(dir.path, "ffprobe -v error " + what + " -of default=noprint_wrappers=1 '" + file + "'");
         EXPECT_EQ(r.status, 0) << r.err;
         std::map<std::string, std::string> values;
         std::istringstream lines(r.out);
@@ -53,7 +57,7 @@ struct VideoCapture : ::testing::Test {
     std::vector<uint8_t> rgbOf(const std::string& input, const std::string& filter = "")
     {
         const Outcome r = runShell(dir.path, "ffmpeg -v error -y -i '" + input + "' " + filter +
-                                              " -frames:v 1 -f rawvideo -pix_fmt rgb24 picture.rgb");
+                                                 " -frames:v 1 -f rawvideo -pix_fmt rgb24 picture.rgb");
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string bytes = slurp(dir.path / "picture.rgb");
         return {bytes.begin(), bytes.end()};
@@ -103,8 +107,10 @@ TEST_F(VideoCapture, EveryDisplayFrameIsInTheFileWithTheMusicInStep)
         const int64_t frames = int64_t(readTrace(dir.path / "trace.csv").size());
         EXPECT_EQ(frames, kFrames);
 
-        auto video = probe(c.file, "-select_streams v -count_frames -show_entries "
-                                   "stream=codec_name,width,height,avg_frame_rate,nb_read_frames,duration:stream_tags=DURATION");
+        auto video =
+            probe(c.file,
+                  "-select_streams v -count_frames -show_entries "
+                  "stream=codec_name,width,height,avg_frame_rate,nb_read_frames,duration:stream_tags=DURATION");
         EXPECT_EQ(video["codec_name"], "h264");
         EXPECT_EQ(video["width"], "320");
         EXPECT_EQ(video["height"], "240");
@@ -115,8 +121,9 @@ TEST_F(VideoCapture, EveryDisplayFrameIsInTheFileWithTheMusicInStep)
         ASSERT_NE(slash, std::string::npos) << rate;
         EXPECT_NEAR(std::stod(rate.substr(0, slash)) / std::stod(rate.substr(slash + 1)), 25175000.0 / 359200.0, 1e-4);
 
-        auto sound = probe(c.file, "-select_streams a -show_entries "
-                                   "stream=codec_name,sample_rate,channels,duration:stream_tags=DURATION");
+        auto sound = probe(c.file,
+                           "-select_streams a -show_entries "
+                           "stream=codec_name,sample_rate,channels,duration:stream_tags=DURATION");
         EXPECT_EQ(sound["codec_name"], c.soundCodec);
         EXPECT_EQ(sound["sample_rate"], "44100");
         EXPECT_EQ(sound["channels"], "2");
@@ -147,9 +154,9 @@ TEST_F(VideoCapture, TheMusicIsOnTheSoundTrack)
 
 // The chapter names a viewer sees for the trace's scene names.
 const std::map<std::string, std::string> kChapterTitles = {
-    {"intro", "Intro"},     {"logo", "Logo"},       {"spline1", "Flight 1"}, {"wormhole", "Wormhole"},
-    {"credits", "Credits"}, {"spline2", "Flight 2"}, {"plasma", "Plasma"},    {"spline3", "Flight 3"},
-    {"blobs", "Twin blobs"}, {"dragon", "Dragon"},  {"spline4", "Flight 4"},
+    {"intro", "Intro"},      {"logo", "Logo"},        {"spline1", "Flight 1"}, {"wormhole", "Wormhole"},
+    {"credits", "Credits"},  {"spline2", "Flight 2"}, {"plasma", "Plasma"},    {"spline3", "Flight 3"},
+    {"blobs", "Twin blobs"}, {"dragon", "Dragon"},    {"spline4", "Flight 4"},
 };
 
 struct Chapter {
@@ -172,8 +179,10 @@ std::vector<Chapter> chaptersOfTrace(const std::vector<TraceLine>& trace)
 
 std::vector<Chapter> chaptersOfFile(const fs::path& dir, const std::string& file)
 {
-    const Outcome r = runShell(dir, "ffprobe -v error -show_entries chapter=start_time,end_time:chapter_tags=title "
-                                    "-of csv=p=0 '" + file + "'");
+    const Outcome r = runShell(dir,
+                               "ffprobe -v error -show_entries chapter=start_time,end_time:chapter_tags=title "
+                               "-of csv=p=0 '" +
+                                   file + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Chapter> chapters;
     std::istringstream lines(r.out);
@@ -234,7 +243,8 @@ TEST_F(VideoCapture, AWholeShowEndsOnItsEndTextForFiveSilentSeconds)
     auto video = probe("show.mkv", "-select_streams v -count_frames -show_entries stream=nb_read_frames");
     EXPECT_EQ(video["nb_read_frames"], std::to_string(trace.size() + kEndFrames));
     const std::string end = std::to_string(want.back().start + 0.05);
-    const Outcome level = runShell(dir.path, "ffmpeg -nostats -ss " + end + " -i show.mkv -map 0:a -af volumedetect -f null -");
+    const Outcome level =
+        runShell(dir.path, "ffmpeg -nostats -ss " + end + " -i show.mkv -map 0:a -af volumedetect -f null -");
     const size_t at = level.err.find("max_volume: ");
     ASSERT_NE(at, std::string::npos) << level.err;
     EXPECT_LT(std::stod(level.err.substr(at + 12)), -80.0) << "the end is silent";
@@ -295,8 +305,8 @@ TEST_F(VideoCapture, AVideoIsWholeWithTheStandardStreamsClosed)
 TEST_F(VideoCapture, TheFrameIsTheScannedOutPictureEnlargedSharplyInsideItsBorder)
 {
     constexpr int64_t kFrame = 300;
-    const Outcome r = capture("--video show.mkv --size 640x480 --frames-max 310 --png shots --frames " +
-                              std::to_string(kFrame));
+    const Outcome r =
+        capture("--video show.mkv --size 640x480 --frames-max 310 --png shots --frames " + std::to_string(kFrame));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<uint8_t> native = rgbOf("shots/frame-000300.png");
     const std::vector<uint8_t> frame = rgbOf("show.mkv", "-vf 'select=eq(n\\," + std::to_string(kFrame - 1) + ")'");
@@ -339,7 +349,8 @@ TEST_F(VideoCapture, ATraceLineHashesItsFramesPictureEvenWhenThePictureRepeats)
         std::snprintf(name, sizeof name, "shots/frame-%06lld.png", static_cast<long long>(frame));
         const std::vector<uint8_t> rgb = rgbOf(name);
         char hash[17];
-        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(pc::fnv1a64(rgb.data(), rgb.size())));
+        std::snprintf(hash, sizeof hash, "%016llx",
+                      static_cast<unsigned long long>(pc::fnv1a64(rgb.data(), rgb.size())));
         EXPECT_EQ(trace[size_t(frame - 1)].hash, hash);
         if (frame > 1 && trace[size_t(frame - 1)].hash == trace[size_t(frame - 2)].hash) sawRepeat = true;
     }
@@ -353,16 +364,20 @@ TEST_F(VideoCapture, UnusableVideoRequestsFailWithOneLine)
         std::string args, err;
     };
     const Case cases[] = {
-        {"unknown container", "--video show.avi", "vexaline-capture: a video file name ends in .mkv or .mp4: show.avi\n"},
-        {"no such folder", "--video missing/show.mkv", "vexaline-capture: cannot write missing/show.mkv: No such file or directory\n"},
+        {"unknown container", "--video show.avi",
+         "vexaline-capture: a video file name ends in .mkv or .mp4: show.avi\n"},
+        {"no such folder", "--video missing/show.mkv",
+         "vexaline-capture: cannot write missing/show.mkv: No such file or directory\n"},
         {"odd size", "--video show.mkv --size 641x480",
          "vexaline-capture: the video size must be even, from 16x16 to 8192 on a side and 139264 blocks of 16x16 "
          "(e.g. 4096x3072 or 7680x4320)\n"},
         {"wider than a decoder takes", "--video show.mkv --size 8194x64",
          "vexaline-capture: the video size must be even, from 16x16 to 8192 on a side and 139264 blocks of 16x16 "
          "(e.g. 4096x3072 or 7680x4320)\n"},
-        {"not a size", "--video show.mkv --size large", "vexaline-capture: --size: 'large' is not a size such as 1440x1080\n"},
-        {"frames-max not a number", "--frames-max soon", "vexaline-capture: --frames-max: 'soon' is not a display frame number\n"},
+        {"not a size", "--video show.mkv --size large",
+         "vexaline-capture: --size: 'large' is not a size such as 1440x1080\n"},
+        {"frames-max not a number", "--frames-max soon",
+         "vexaline-capture: --frames-max: 'soon' is not a display frame number\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,8 +414,9 @@ TEST_F(VideoCapture, TheProgressLineShowsOnlyOnATerminal)
 
     if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is missing";
     // A terminal that renders slowly enough for the line to be drawn at least once.
-    const Outcome shown = runShell(dir.path, "script -qec \"'" + std::string(VEXALINE_CAPTURE) + "' " +
-                                              "--video slow.mkv --size 1440x1080 --frames-max 400 >/dev/null\" /dev/null");
+    const Outcome shown =
+        runShell(dir.path, "script -qec \"'" + std::string(VEXALINE_CAPTURE) + "' " +
+                               "--video slow.mkv --size 1440x1080 --frames-max 400 >/dev/null\" /dev/null");
     EXPECT_EQ(shown.status, 0) << shown.out;
     EXPECT_NE(shown.out.find(" of 400 ("), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("x real time"), std::string::npos) << shown.out;

@@ -23,8 +23,8 @@ using testing_support::slurp;
 
 bool have(const char* programs)
 {
-    return std::system(("for p in " + std::string(programs) + "; do command -v $p >/dev/null || exit 1; done")
-                           .c_str()) == 0;
+    return std::system(
+               ("for p in " + std::string(programs) + "; do command -v $p >/dev/null || exit 1; done").c_str()) == 0;
 }
 
 struct WindowRun {
@@ -43,7 +43,8 @@ WindowRun runWindow(const fs::path& dir, const std::string& environment, const s
     // starts: a sign left in them would otherwise be taken for this run's.
     const std::string script =
         "rm -f status.txt; : >out.txt; : >err.txt\n"
-        "ASAN_OPTIONS=detect_leaks=0 " + environment + " " + testing_support::programCopy(dir, VEXALINE_WINDOW) +
+        "ASAN_OPTIONS=detect_leaks=0 " +
+        environment + " " + testing_support::programCopy(dir, VEXALINE_WINDOW) +
         " >out.txt 2>err.txt </dev/null &\n"
         "pid=$!\n"
         "waitfor() {\n"
@@ -95,7 +96,8 @@ TEST_F(Window, PlaysUnderAVirtualDisplayAndRefusesWithoutOne)
     EXPECT_EQ(silent.status, 0) << silent.err << silent.shell.err;
     EXPECT_EQ(silent.out.rfind("Using Silent device (no sound output)\n", 0), 0u) << silent.out;
 
-    const Outcome refused = testing_support::runProgram(dir.path, VEXALINE_WINDOW, "", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    const Outcome refused =
+        testing_support::runProgram(dir.path, VEXALINE_WINDOW, "", "env -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
@@ -154,15 +156,14 @@ TEST_F(Window, ItsSoundThroughADeviceWithItsOwnClockIsTheCapturesSoundWhole)
     if (!have("ffmpeg")) GTEST_SKIP() << "ffmpeg (Debian ffmpeg) is missing";
     constexpr long kRate = 44100, kSeconds = 30;
     // 30 s of sound written, counted from the show's start (a second covers the start-up).
-    const WindowRun window = runWindow(
-        dir.path, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=window.raw",
-        "waitfor \"grep -q '^Loading music' out.txt\" &&\n"
-        "waitfor '[ \"$(stat -c %s window.raw 2>/dev/null || echo 0)\" -ge " +
-            std::to_string((kSeconds + 1) * kRate * 4) + " ]' &&\nkill -TERM $pid");
+    const WindowRun window = runWindow(dir.path, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=window.raw",
+                                       "waitfor \"grep -q '^Loading music' out.txt\" &&\n"
+                                       "waitfor '[ \"$(stat -c %s window.raw 2>/dev/null || echo 0)\" -ge " +
+                                           std::to_string((kSeconds + 1) * kRate * 4) + " ]' &&\nkill -TERM $pid");
     ASSERT_EQ(window.status, 0) << window.err << window.shell.err;
 
-    const Outcome captured = testing_support::runProgram(dir.path, VEXALINE_CAPTURE,
-                                                         "--video capture.mkv --size 320x240 --frames-max 3000");
+    const Outcome captured =
+        testing_support::runProgram(dir.path, VEXALINE_CAPTURE, "--video capture.mkv --size 320x240 --frames-max 3000");
     ASSERT_EQ(captured.status, 0) << captured.err;
     const Outcome decoded = testing_support::runShell(
         dir.path, "ffmpeg -v error -y -i capture.mkv -map 0:a -f s16le -c:a pcm_s16le capture.raw");
@@ -185,7 +186,8 @@ TEST_F(Window, ItsSoundThroughADeviceWithItsOwnClockIsTheCapturesSoundWhole)
         const std::string told = "the sound ran out: the program was held up for ";
         EXPECT_TRUE(window.err.compare(at, told.size(), told) == 0 &&
                     std::atoi(window.err.c_str() + at + told.size()) >= 50)
-            << "ran dry without a stall:\n" << window.err;
+            << "ran dry without a stall:\n"
+            << window.err;
     }
     size_t p = 0, e = 0, holes = 0;
     while (p < played.size()) {

@@ -5,8 +5,7 @@
 
 namespace display {
 
-using pc::kAttributeController, pc::kDacData, pc::kDacReadIndex, pc::kDacWriteIndex, pc::kInputStatus1,
-    pc::kRetraceBit;
+using pc::kAttributeController, pc::kDacData, pc::kDacReadIndex, pc::kDacWriteIndex, pc::kInputStatus1, pc::kRetraceBit;
 
 const uint32_t kVgaWindow = 0xA0000;
 

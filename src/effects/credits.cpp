@@ -116,7 +116,8 @@ __attribute__((target("avx2"))) void lightWide(uint8_t* lit, const int16_t* sx, 
             const __m256i column = _mm256_add_epi16(_mm256_set1_epi16(int16_t(columnBase + (x - 1))), step);
             const __m256i i = _mm256_adds_epi16(row, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sy + k)));
             const __m256i j = _mm256_adds_epi16(column, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sx + k)));
-            const __m256i off = _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_or_si256(i, j), offCone), _mm256_setzero_si256());
+            const __m256i off =
+                _mm256_cmpeq_epi16(_mm256_and_si256(_mm256_or_si256(i, j), offCone), _mm256_setzero_si256());
             const __m256i at = _mm256_or_si256(_mm256_slli_epi16(i, 8), _mm256_and_si256(j, _mm256_set1_epi16(0xFF)));
             alignas(32) uint16_t index[16];
             _mm256_store_si256(reinterpret_cast<__m256i*>(index), at);

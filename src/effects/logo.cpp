@@ -52,8 +52,8 @@ __attribute__((target("avx2"))) void refractWide(const uint8_t* m, const uint8_t
         const __m256i here = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)));
         const __m256i below = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x + kWidth)));
         const __m256i right = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x + 1)));
-        const __m256i offset = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(here, below), width),
-                                                _mm256_sub_epi16(here, right));
+        const __m256i offset =
+            _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(here, below), width), _mm256_sub_epi16(here, right));
         alignas(32) int16_t at[16];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
         const uint8_t* p = picture + x;

@@ -57,7 +57,8 @@ void drawPlasma(display::ScreenBuffer& target, int32_t shift)
         columnTerms[x] = int32_t(plasmaWaves[size_t(320 - x + p[2])][2]) + plasmaWaves[size_t(320 - x + p[3])][3];
     uint8_t* out = target.data();
     for (int32_t y = 0; y < 200; ++y, out += 320) {
-        const int16_t rowTerms = int16_t(plasmaWaves[size_t(200 - y + p[0])][0] + plasmaWaves[size_t(200 - y + p[1])][1]);
+        const int16_t rowTerms =
+            int16_t(plasmaWaves[size_t(200 - y + p[0])][0] + plasmaWaves[size_t(200 - y + p[1])][1]);
         const int32_t base = shift + y;
         for (int32_t x = 0; x < 320; ++x)
             out[x] = uint8_t((((rowTerms + columnTerms[x]) >> 8) + base) & 254) + 1;  // odd colours only

@@ -19,9 +19,9 @@ using TunnelDepthTable = std::array<int32_t, render3d::kTunnelTableWidth * rende
 extern TunnelTexelTable tunnelTexelTable;
 extern TunnelDepthTable tunnelDepthTable;
 extern assets::Texture tunnelTexture;
-extern int32_t textureScroll;              // texel offset added to every table entry
-extern float windowPointX, windowPointY;   // turns round (0, 0) on a circle of radius 100
-extern int32_t windowOffset;               // table index of the window's top-left cell
+extern int32_t textureScroll;             // texel offset added to every table entry
+extern float windowPointX, windowPointY;  // turns round (0, 0) on a circle of radius 100
+extern int32_t windowOffset;              // table index of the window's top-left cell
 
 extern std::unique_ptr<render3d::Object3D> tunnelObject;  // alive during the scene only
 extern std::unique_ptr<int32_t[]> tunnelFaceOrder;

@@ -145,7 +145,7 @@ int initSound()
 
 bool soundRunning() { return service().running; }
 
-int loadModule(const char* fileName, bool /*uploadSamples*/, void (*/*sampleCallback*/)(), Module* module)
+int loadModule(const char* fileName, bool /*uploadSamples*/, void (* /*sampleCallback*/)(), Module* module)
 {
     if (!service().running) return Error::NotInitialized;
     // Only a regular file is a module: a folder, a FIFO or a device does not open.
@@ -163,7 +163,8 @@ int loadModule(const char* fileName, bool /*uploadSamples*/, void (*/*sampleCall
     return Error::Ok;
 }
 
-int syncTimerToRetrace(int32_t /*period*/, FrameCallback beforeRetrace, FrameCallback atRetrace, FrameCallback inRetrace)
+int syncTimerToRetrace(int32_t /*period*/, FrameCallback beforeRetrace, FrameCallback atRetrace,
+                       FrameCallback inRetrace)
 {
     Service& s = service();
     if (!s.running) return Error::NotInitialized;

@@ -49,8 +49,7 @@ bool canSyncToRetrace();
 int initSound();
 bool soundRunning();
 int loadModule(const char* fileName, bool uploadSamples, void (*sampleCallback)(), Module* module);
-int syncTimerToRetrace(int32_t period, FrameCallback beforeRetrace, FrameCallback atRetrace,
-                       FrameCallback inRetrace);
+int syncTimerToRetrace(int32_t period, FrameCallback beforeRetrace, FrameCallback atRetrace, FrameCallback inRetrace);
 PlayHandle playModule(Module module, int extraChannels);
 int setSyncCallback(PlayHandle handle, SyncCallback callback);
 void stopModule(Module module);

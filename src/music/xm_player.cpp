@@ -84,10 +84,7 @@ void XmPlayer::stop()
     card_.stop();
 }
 
-pc::Time XmPlayer::nextEvent() const
-{
-    return playing_ ? pc::sampleTime(start_, samplesPlayed_, pc::kSoundRate) : -1;
-}
+pc::Time XmPlayer::nextEvent() const { return playing_ ? pc::sampleTime(start_, samplesPlayed_, pc::kSoundRate) : -1; }
 
 void XmPlayer::onEvent(pc::Time at)
 {

@@ -38,7 +38,10 @@ Machine& machine()
 uint8_t inp(uint16_t port) { return machine().in8(port); }
 void outp(uint16_t port, uint8_t value) { machine().out8(port, value); }
 void int86(uint8_t number, Regs& regs) { machine().interrupt(number, regs); }
-void copyToLinear(uint32_t address, const void* source, size_t bytes) { machine().copyToLinear(address, source, bytes); }
+void copyToLinear(uint32_t address, const void* source, size_t bytes)
+{
+    machine().copyToLinear(address, source, bytes);
+}
 void copyToSelector(uint16_t selector, uint32_t offset, const void* source, size_t bytes)
 {
     machine().copyToSelector(selector, offset, source, bytes);

@@ -65,7 +65,7 @@ private:
     DataFile file_;
     std::vector<char> buffer_;
     uint64_t bytesRead_ = 0;
-    size_t lineLength_ = 0;    // characters since the last line end handed out
+    size_t lineLength_ = 0;       // characters since the last line end handed out
     bool carriedReturn_ = false;  // a CR that ended the last read; its LF may come next
     bool ended_ = false;          // nothing more is handed out
     bool stopAtNext_ = false;     // the next character is beyond a bound

@@ -12,9 +12,7 @@ constexpr Time kKeyTestCost = fromMicroseconds(1000);
 }  // namespace
 
 Machine::Machine(Host& host, MachineConfig config)
-    : host_(host),
-      config_(std::move(config)),
-      memory_(config_.videoMemoryBytes),
+    : host_(host), config_(std::move(config)), memory_(config_.videoMemoryBytes),
       dpmi_(config_.freeDosParagraphs, config_.mapsPhysicalMemory)
 {
     bios_.setMode(0x03, memory_, dac_, attributes_);

@@ -21,15 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
 #include "dpmi_host.h"
+#include "host.h"
 #include "keyboard.h"
 #include "memory.h"
 #include "registers.h"
 #include "sound_card.h"
-#include "vbe_bios.h"
 #include "time.h"
 #include "timer.h"
+#include "vbe_bios.h"
 #include "vga_attribute.h"
 #include "vga_dac.h"
 #include "video_bios.h"

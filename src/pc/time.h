@@ -20,7 +20,10 @@ inline constexpr int64_t toMicroseconds(Time t) { return t * 1'000'000 / kDotClo
 inline constexpr int64_t toPitTicks(Time t) { return t * kPitHz / kDotClockHz; }
 inline constexpr Time fromPitTicks(int64_t ticks) { return ticks * kDotClockHz / kPitHz; }
 // Sample n of a stream that started at `start` plays at this instant (rounded down).
-inline constexpr Time sampleTime(Time start, int64_t sample, int64_t rate) { return start + sample * kDotClockHz / rate; }
+inline constexpr Time sampleTime(Time start, int64_t sample, int64_t rate)
+{
+    return start + sample * kDotClockHz / rate;
+}
 
 // Retrace k (k >= 1) starts at k * kFramePeriod; display frame k is scanned out there.
 inline constexpr bool inRetrace(Time t) { return t >= kFramePeriod && t % kFramePeriod < kRetraceLength; }

@@ -90,7 +90,7 @@ void VbeBios::modeInfo(Regs& regs, Memory& memory)
     put16(block + 0x10, kHiColourLineBytes);
     put16(block + 0x12, kHiColourWidth);
     put16(block + 0x14, kHiColourHeight);
-    block[0x16] = 8;   // character cell
+    block[0x16] = 8;  // character cell
     block[0x17] = 16;
     block[0x18] = 1;   // planes
     block[0x19] = 16;  // bits a pixel

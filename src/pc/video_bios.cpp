@@ -21,9 +21,8 @@ std::array<Rgb6, 256> defaultVgaPalette()
     // Each block of 24 walks the hue circle blue, magenta, red, yellow, green, cyan, with the
     // five component levels of one intensity and saturation.
     static constexpr uint8_t kLevels[9][5] = {
-        {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-        {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-        {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+        {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}, {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28},
+        {20, 22, 24, 26, 28}, {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
     };
     for (int block = 0; block < 9; ++block) {
         const uint8_t* l = kLevels[block];
@@ -32,12 +31,12 @@ std::array<Rgb6, 256> defaultVgaPalette()
             const uint8_t up = l[k], down = l[4 - k], lo = l[0], hi = l[4];
             Rgb6 c{};
             switch (phase) {
-            case 0: c = {up, lo, hi}; break;    // red rises
-            case 1: c = {hi, lo, down}; break;  // blue falls
-            case 2: c = {hi, up, lo}; break;    // green rises
-            case 3: c = {down, hi, lo}; break;  // red falls
-            case 4: c = {lo, hi, up}; break;    // blue rises
-            default: c = {lo, down, hi}; break; // green falls
+            case 0: c = {up, lo, hi}; break;     // red rises
+            case 1: c = {hi, lo, down}; break;   // blue falls
+            case 2: c = {hi, up, lo}; break;     // green rises
+            case 3: c = {down, hi, lo}; break;   // red falls
+            case 4: c = {lo, hi, up}; break;     // blue rises
+            default: c = {lo, down, hi}; break;  // green falls
             }
             p[size_t(32 + block * 24 + step)] = c;
         }

@@ -23,8 +23,7 @@ int32_t effectTexelCoordinate(float normalComponent)
 }
 
 void drawObjectDepthTested(const Object3D& object, int32_t* faceOrder, display::ScreenBuffer& target,
-                           const Texels& tunnelTexture, const int32_t* tunnelDepthTable,
-                           int32_t windowOffset)
+                           const Texels& tunnelTexture, const int32_t* tunnelDepthTable, int32_t windowOffset)
 {
     const int32_t count = collectVisibleFaces(object, faceOrder);
     sortFacesFarToNear(object, faceOrder, count);
@@ -34,9 +33,10 @@ void drawObjectDepthTested(const Object3D& object, int32_t* faceOrder, display::
         return WalkCorner{vertex.screenY, vertex.screenX, effectTexelCoordinate(vertex.nx),
                           effectTexelCoordinate(vertex.nz), nearest(vertex.z * kTunnelDepthScale)};
     };
-    forEachFace(object, faceOrder, count, corner, [&](const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2) {
-        depthTestedTriangle(c0, c1, c2, target, tunnelDepthTable, windowOffset, tunnelTexture);
-    });
+    forEachFace(object, faceOrder, count, corner,
+                [&](const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2) {
+                    depthTestedTriangle(c0, c1, c2, target, tunnelDepthTable, windowOffset, tunnelTexture);
+                });
 }
 
 void drawObjectZBuffered(const Object3D& object, int32_t* faceOrder, display::ScreenBuffer& target,
@@ -49,9 +49,10 @@ void drawObjectZBuffered(const Object3D& object, int32_t* faceOrder, display::Sc
         return WalkCorner{vertex.screenY, vertex.screenX, effectTexelCoordinate(vertex.nx),
                           effectTexelCoordinate(vertex.ny), sub32(nearest(vertex.z * kBlobDepthScale), depthBias)};
     };
-    forEachFace(object, faceOrder, count, corner, [&](const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2) {
-        zBufferedTriangle(c0, c1, c2, target, zBuffer.data(), blobTexture);
-    });
+    forEachFace(object, faceOrder, count, corner,
+                [&](const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2) {
+                    zBufferedTriangle(c0, c1, c2, target, zBuffer.data(), blobTexture);
+                });
 }
 
 }  // namespace render3d

@@ -63,8 +63,7 @@ int32_t effectTexelCoordinate(float normalComponent);
 // column]; the table (kTunnelTableSize entries) is only read, and never outside itself.
 // `faceOrder` must hold faceCount entries.
 void drawObjectDepthTested(const Object3D& object, int32_t* faceOrder, display::ScreenBuffer& target,
-                           const Texels& tunnelTexture, const int32_t* tunnelDepthTable,
-                           int32_t windowOffset);
+                           const Texels& tunnelTexture, const int32_t* tunnelDepthTable, int32_t windowOffset);
 
 // Draws `object`'s visible faces in face index order into `target`, textured from
 // `blobTexture` (u from nx, v from ny), through `zBuffer`: a pixel whose depth

@@ -74,9 +74,6 @@ private:
     double value_;  // the reciprocal, or the count itself
 };
 
-inline int32_t stepOf(int32_t to, int32_t from, int64_t count)
-{
-    return Divisor(count).step(to, from);
-}
+inline int32_t stepOf(int32_t to, int32_t from, int64_t count) { return Divisor(count).step(to, from); }
 
 }  // namespace render3d

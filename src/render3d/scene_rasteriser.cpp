@@ -182,8 +182,7 @@ void clipToWindow(const ClipPolygon& input, ClipPolygon& output)
     clipPass(scratch, output, WindowEdge::Bottom);
 }
 
-void clipAgainstEdge(ClipPolygon& output, const ClipVertex& current, const ClipVertex& next,
-                     WindowEdge edge)
+void clipAgainstEdge(ClipPolygon& output, const ClipVertex& current, const ClipVertex& next, WindowEdge edge)
 {
     const bool vertical = edge == WindowEdge::Left || edge == WindowEdge::Right;
     const float limit = edge == WindowEdge::Left || edge == WindowEdge::Top ? kWindowMin

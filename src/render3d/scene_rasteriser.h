@@ -41,8 +41,7 @@ void clipToWindow(const ClipPolygon& input, ClipPolygon& output);
 
 // Appends to `output` what the side from `current` to `next` leaves inside `edge`: 0, 1 or 2
 // corners. Corners beyond the polygon's capacity are dropped.
-void clipAgainstEdge(ClipPolygon& output, const ClipVertex& current, const ClipVertex& next,
-                     WindowEdge edge);
+void clipAgainstEdge(ClipPolygon& output, const ClipVertex& current, const ClipVertex& next, WindowEdge edge);
 
 // Fills a convex polygon inside the window into `sceneFrame` from the scene texture. Rows past
 // the frame's last row are dropped.

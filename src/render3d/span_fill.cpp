@@ -25,10 +25,7 @@ inline uint8_t texelAt(const SpanTexels& texels, int32_t u, int32_t v)
     return texels[uint32_t((v & 0xFF00) + (u >> 8)) & 0xFFFFu];
 }
 
-inline uint8_t* pixelAt(SpanFrame& frame, const TriangleSpan& s)
-{
-    return frame.data() + (s.row * 320 + s.first);
-}
+inline uint8_t* pixelAt(SpanFrame& frame, const TriangleSpan& s) { return frame.data() + (s.row * 320 + s.first); }
 
 void zBufferedSpan(const TriangleSpan& span, SpanFrame& frame, int32_t* depthBuffer, const SpanTexels& texels)
 {
@@ -78,8 +75,8 @@ void textureSpan(const TriangleSpan& span, SpanFrame& frame, const SpanTexels& t
     }
 }
 
-void zBufferedPlain(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
-                    int32_t* depth, const SpanTexels& texels)
+void zBufferedPlain(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame, int32_t* depth,
+                    const SpanTexels& texels)
 {
     walkTriangle(c0, c1, c2, [&](const TriangleSpan& s) { zBufferedSpan(s, frame, depth, texels); });
 }
@@ -122,9 +119,9 @@ WIDE inline __m256i firstLanes(int32_t remaining)
 // slower here than eight plain loads; every index lies inside the texture.
 WIDE inline __m256i gatherTexels(const SpanTexels& texels, const Lanes& l)
 {
-    const __m256i index = _mm256_and_si256(
-        _mm256_add_epi32(_mm256_and_si256(l.v, _mm256_set1_epi32(0xFF00)), _mm256_srai_epi32(l.u, 8)),
-        _mm256_set1_epi32(0xFFFF));
+    const __m256i index =
+        _mm256_and_si256(_mm256_add_epi32(_mm256_and_si256(l.v, _mm256_set1_epi32(0xFF00)), _mm256_srai_epi32(l.u, 8)),
+                         _mm256_set1_epi32(0xFFFF));
     alignas(32) uint32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
     const uint8_t* t = texels.data();
@@ -202,12 +199,12 @@ struct WideEdge {
     {
         const __m256d difference = _mm256_sub_pd(_mm256_cvtepi32_pd(to), _mm256_cvtepi32_pd(from));
         const bool byReciprocal = uint64_t(count) < uint64_t(kReciprocalCount);
-        const __m256d quotient =
-            byReciprocal ? _mm256_mul_pd(difference, _mm256_set1_pd(kReciprocalAbove[size_t(count)]))
-                         : _mm256_div_pd(difference, _mm256_set1_pd(double(count)));
+        const __m256d quotient = byReciprocal
+                                     ? _mm256_mul_pd(difference, _mm256_set1_pd(kReciprocalAbove[size_t(count)]))
+                                     : _mm256_div_pd(difference, _mm256_set1_pd(double(count)));
         const __m128i truncated = _mm256_cvttpd_epi32(quotient);
-        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(truncated, _mm_set1_epi32(INT32_MIN)))) == 0)
-            [[likely]] return truncated;
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(truncated, _mm_set1_epi32(INT32_MIN)))) == 0) [[likely]]
+            return truncated;
         alignas(16) int32_t t[4], f[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(t), to);
         _mm_store_si128(reinterpret_cast<__m128i*>(f), from);
@@ -334,17 +331,11 @@ WIDE __attribute__((flatten)) void zBufferedWide(const WalkCorner& c0, const Wal
         });
 }
 
-bool processorHasWideSpans()
-{
-    return __builtin_cpu_supports("avx2");
-}
+bool processorHasWideSpans() { return __builtin_cpu_supports("avx2"); }
 
 #else
 
-bool processorHasWideSpans()
-{
-    return false;
-}
+bool processorHasWideSpans() { return false; }
 
 #endif
 

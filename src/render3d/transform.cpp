@@ -24,9 +24,15 @@ Matrix buildMatrix(float a, float b, float c)
     const float sc = float(std::sin(double(c))), cc = float(std::cos(double(c)));
     const double dsa = sa, dca = ca, dsb = sb, dcb = cb, dsc = sc, dcc = cc;
     return Matrix{{
-        float(dsa * dsb * dsc + dca * dcc), float(dsa * dcb), float(dca * dsc - dsa * dsb * dcc),
-        float(dca * dsb * dsc - dsa * dcc), float(dca * dcb), float(-dca * dsb * dcc - dsa * dsc),
-        float(-dcb * dsc), float(dsb), float(dcb * dcc),
+        float(dsa * dsb * dsc + dca * dcc),
+        float(dsa * dcb),
+        float(dca * dsc - dsa * dsb * dcc),
+        float(dca * dsb * dsc - dsa * dcc),
+        float(dca * dcb),
+        float(-dca * dsb * dcc - dsa * dsc),
+        float(-dcb * dsc),
+        float(dsb),
+        float(dcb * dcc),
     }};
 }
 
@@ -62,8 +68,7 @@ uint32_t nearnessKey(float depth)
 
 }  // namespace
 
-void rotateAndProject(Object3D& object, float a, float b, float c, float viewDistance,
-                      float projectionScale)
+void rotateAndProject(Object3D& object, float a, float b, float c, float viewDistance, float projectionScale)
 {
     const Matrix matrix = buildMatrix(a, b, c);
     const double scale = projectionScale;
@@ -83,14 +88,14 @@ void rotateAndProject(Object3D& object, float a, float b, float c, float viewDis
         const Vertex3D& p0 = object.vertices[face.vertex0];
         const Vertex3D& p1 = object.vertices[face.vertex1];
         const Vertex3D& p2 = object.vertices[face.vertex2];
-        face.normalZ = float((double(p2.y) - p1.y) * (double(p0.x) - p1.x) -
-                             (double(p0.y) - p1.y) * (double(p2.x) - p1.x));
+        face.normalZ =
+            float((double(p2.y) - p1.y) * (double(p0.x) - p1.x) - (double(p0.y) - p1.y) * (double(p2.x) - p1.x));
         face.depth = float((double(p0.z) + p1.z + p2.z) * (1.0 / 3.0));
     }
 }
 
-void placeAndProject(const Object3D& source, Object3D& work, float a, float b, float c, float tx,
-                     float ty, float tz, float projectionScale)
+void placeAndProject(const Object3D& source, Object3D& work, float a, float b, float c, float tx, float ty, float tz,
+                     float projectionScale)
 {
     const Matrix matrix = buildMatrix(a, b, c);
     const double scale = projectionScale;

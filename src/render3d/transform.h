@@ -15,14 +15,13 @@ namespace render3d {
 // The effect transform. Projects the positions as they stand (w = z + viewDistance), then turns
 // positions and normals in place by the matrix of (a, b, c), and refreshes each face's normalZ
 // (object space, no perspective) and depth (mean z). The turn accumulates from call to call.
-void rotateAndProject(Object3D& object, float a, float b, float c, float viewDistance,
-                      float projectionScale);
+void rotateAndProject(Object3D& object, float a, float b, float c, float viewDistance, float projectionScale);
 
 // The scene transform. Turns `source` (never changed) by the matrix of (a, b, c) into `work`, a
 // second copy of the same mesh, projects it moved by (tx, ty, tz), and sets each face's normalZ
 // (screen space, after perspective) and depth (sum of the turned z, untranslated).
-void placeAndProject(const Object3D& source, Object3D& work, float a, float b, float c, float tx,
-                     float ty, float tz, float projectionScale);
+void placeAndProject(const Object3D& source, Object3D& work, float a, float b, float c, float tx, float ty, float tz,
+                     float projectionScale);
 
 // Writes the indices of the faces with normalZ > 0, ascending, into faceOrder (faceCount
 // entries) and returns their number.

@@ -135,8 +135,7 @@ inline void WalkEdge::span(const WalkEdge& e1, const WalkEdge& e2, int32_t row, 
 // one inside.
 // faithful: the top corner's row never gets a pixel, and the edges keep their accumulated
 // (truncated) values when they turn, so a span can end a column beyond a corner.
-template <SpanV spanV = SpanV::FromEdges, WalkZ walkZ = WalkZ::Carried, class Edge = detail::WalkEdge,
-          class SpanBody>
+template <SpanV spanV = SpanV::FromEdges, WalkZ walkZ = WalkZ::Carried, class Edge = detail::WalkEdge, class SpanBody>
 inline void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanBody&& body)
 {
     WalkCorner top = c0, b = c1, c = c2;

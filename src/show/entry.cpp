@@ -60,8 +60,8 @@ void startUp()
     musicResult = music::initSound();
     if (musicResult != music::Error::Ok) music::soundErrorExit(musicResult);
     const music::SoundDevice& device = *music::soundDeviceInUse();
-    pc::printOut("Using %s\n%s, using port %X, IRQ %i and DMA %i\n", device.description.c_str(),
-                 cardTypeName(device), unsigned(device.port), device.irq, device.dma);
+    pc::printOut("Using %s\n%s, using port %X, IRQ %i and DMA %i\n", device.description.c_str(), cardTypeName(device),
+                 unsigned(device.port), device.irq, device.dma);
     pc::printOut("Loading music\n");
     musicResult = music::loadModule("data\\veriviva.xm", true, nullptr, &musicModule);
     if (musicResult != music::Error::Ok) music::soundErrorExit(musicResult);

@@ -11,8 +11,8 @@ namespace testing_support {
 constexpr std::chrono::seconds kRunBound{600};
 
 struct Outcome {
-    int status = -1;     // the exit status; -1 when the run did not end by exiting
-    int signal = 0;      // the signal that ended it, if one did
+    int status = -1;  // the exit status; -1 when the run did not end by exiting
+    int signal = 0;   // the signal that ended it, if one did
     bool timedOut = false;
     std::string out, err;  // what it wrote to its standard output and error streams
 };

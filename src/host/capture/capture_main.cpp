@@ -31,8 +31,8 @@ using host::ensureStandardStreams, host::framesSoFar, host::kProgram, host::name
     host::openTrace, host::Progress, host::Recorder, host::streams, host::videoOpen;
 
 // Exit statuses of the capture's own, beside the show's and runShow's.
-constexpr int kStatusBadRequest = 2;      // a bad command line or an output that cannot be written
-constexpr int kStatusFramesPastEnd = 4;   // asked-for frames or keys the run never reached
+constexpr int kStatusBadRequest = 2;     // a bad command line or an output that cannot be written
+constexpr int kStatusFramesPastEnd = 4;  // asked-for frames or keys the run never reached
 
 // The generated data's show lasts this long; another data folder may differ, so the
 // progress line calls it "about" unless --frames-max ends the run sooner.
@@ -76,7 +76,9 @@ public:
         : recorder_(recorder), progress_(progress), framesMax_(framesMax)
     {
         forwardConsole = false;
-        onFrame = [this](pc::Machine& machine, int64_t frame, pc::Time at) { recorder_.frame(machine, frame, at, progress_); };
+        onFrame = [this](pc::Machine& machine, int64_t frame, pc::Time at) {
+            recorder_.frame(machine, frame, at, progress_);
+        };
     }
     bool pace(pc::Machine& machine, pc::Time) override
     {
@@ -190,7 +192,8 @@ int main(int argc, char** argv)
     // From here on a signal waits for the outputs to be finished.
     host::takeStopSignal();
     const Stop stopped = headless.stopped();
-    const bool showEnded = stopped == Stop::None && status != host::kStatusWaitsForKey && status != host::kStatusMachineFault;
+    const bool showEnded =
+        stopped == Stop::None && status != host::kStatusWaitsForKey && status != host::kStatusMachineFault;
     if (showEnded) recorder.holdEndScreen(machine);
     recorder.finish(wallStart);
     progress.clear();

@@ -106,7 +106,8 @@ std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* a
             if (!value(text)) return refuse("--key-at needs a display frame number");
             const size_t colon = text.find(':');
             const auto frame = frameNumber(std::string_view(text).substr(0, colon));
-            const auto key = colon == std::string::npos ? std::optional(pc::keys::kSpace) : parseKey(text.substr(colon + 1));
+            const auto key =
+                colon == std::string::npos ? std::optional(pc::keys::kSpace) : parseKey(text.substr(colon + 1));
             if (!frame) return refuse("--key-at: '" + text + "' is not a display frame number");
             if (!key) return refuse("--key-at: unknown key in '" + text + "'");
             o.keys.emplace_back(*frame, *key);

@@ -19,7 +19,7 @@ struct CaptureOptions {
     std::string tracePath, pngDir, videoPath;  // empty: not asked for
     std::optional<FrameList> frames;           // with pngDir
     int videoWidth = 1440, videoHeight = 1080;
-    int64_t framesMax = -1;                    // -1: the whole show
+    int64_t framesMax = -1;  // -1: the whole show
     std::vector<std::pair<int64_t, pc::Key>> keys;
     bool unthrottled = false, timeSlicedHost = false, noSoundDevice = false;
 };

@@ -20,9 +20,9 @@ std::atomic<bool> videoOpen{false};
 std::string chapterTitle(const std::string& scene)
 {
     static const std::pair<const char*, const char*> kTitles[] = {
-        {"intro", "Intro"},       {"logo", "Logo"},         {"spline1", "Flight 1"},   {"wormhole", "Wormhole"},
-        {"credits", "Credits"},   {"spline2", "Flight 2"},  {"plasma", "Plasma"},      {"spline3", "Flight 3"},
-        {"blobs", "Twin blobs"},  {"dragon", "Dragon"},     {"spline4", "Flight 4"},
+        {"intro", "Intro"},      {"logo", "Logo"},        {"spline1", "Flight 1"}, {"wormhole", "Wormhole"},
+        {"credits", "Credits"},  {"spline2", "Flight 2"}, {"plasma", "Plasma"},    {"spline3", "Flight 3"},
+        {"blobs", "Twin blobs"}, {"dragon", "Dragon"},    {"spline4", "Flight 4"},
     };
     for (const auto& [name, title] : kTitles)
         if (scene == name) return title;
@@ -56,12 +56,13 @@ void Progress::update(int64_t frames)
     const double speed = wall > 0 ? shown / wall : 0;
     char line[160];
     if (frames < expected_) {
-        double left = speed > 0 ? double(expected_ - frames) * double(pc::kFramePeriod) / double(pc::kDotClockHz) / speed : 0;
+        double left =
+            speed > 0 ? double(expected_ - frames) * double(pc::kFramePeriod) / double(pc::kDotClockHz) / speed : 0;
         left = std::clamp(left, 0.0, 99.0 * 3600);  // a stalled start promises nothing sensible
         const int seconds = int(left);
-        std::snprintf(line, sizeof line, "frame %" PRId64 " of %s%" PRId64 " (%d%%), %.1fx real time, about %d:%02d left",
-                      frames, exact_ ? "" : "about ", expected_, int(frames * 100 / expected_), speed, seconds / 60,
-                      seconds % 60);
+        std::snprintf(
+            line, sizeof line, "frame %" PRId64 " of %s%" PRId64 " (%d%%), %.1fx real time, about %d:%02d left", frames,
+            exact_ ? "" : "about ", expected_, int(frames * 100 / expected_), speed, seconds / 60, seconds % 60);
     } else {
         std::snprintf(line, sizeof line, "frame %" PRId64 ", %.1fx real time, nearly done", frames, speed);
     }
@@ -131,7 +132,8 @@ void Recorder::frame(pc::Machine& machine, int64_t frame, pc::Time at, Progress&
             else
                 video_->beginChapter(chapterTitle(scene_));
         }
-        if (!video_->addPicture(picture, why) || !card.error.empty()) noteFailure(card.error.empty() ? why : card.error);
+        if (!video_->addPicture(picture, why) || !card.error.empty())
+            noteFailure(card.error.empty() ? why : card.error);
         progress.update(frame);
     }
     if (wantPng && !failed()) {
@@ -169,7 +171,8 @@ void Recorder::finish(const std::chrono::steady_clock::time_point& wallStart)
             const int64_t shownFrames = video_->pictures() - (heldEnd_ ? kEndTextFrames : 0);
             const double shown = double(video_->pictures()) * double(pc::kFramePeriod) / double(pc::kDotClockHz);
             char line[400];
-            std::snprintf(line, sizeof line, "wrote %s: %" PRId64 " display frames%s, %.2f s, in %.2f s (%.1fx real time)",
+            std::snprintf(line, sizeof line,
+                          "wrote %s: %" PRId64 " display frames%s, %.2f s, in %.2f s (%.1fx real time)",
                           options_.videoPath.c_str(), shownFrames, heldEnd_ ? " and 5 s of the end text" : "", shown,
                           total, total > 0 ? shown / total : 0.0);
             streams.say(line);

@@ -67,7 +67,8 @@ bool namesAPngFrame(const std::string& name, const CaptureOptions& options)
     constexpr std::string_view kStart = "frame-", kEnd = ".png";
     if (!base.starts_with(kStart) || !base.ends_with(kEnd)) return false;
     const std::string digits = base.substr(kStart.size(), base.size() - kStart.size() - kEnd.size());
-    if (digits.empty() || digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (digits.empty() || digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     const int64_t frame = std::stoll(digits);
     return pngName(frame) == base && options.frames->contains(frame);

@@ -34,7 +34,8 @@ std::optional<FrameList> FrameList::parse(std::string_view text)
 
 bool FrameList::contains(int64_t frame) const
 {
-    return std::any_of(ranges_.begin(), ranges_.end(), [frame](const auto& r) { return frame >= r.first && frame <= r.second; });
+    return std::any_of(ranges_.begin(), ranges_.end(),
+                       [frame](const auto& r) { return frame >= r.first && frame <= r.second; });
 }
 
 int64_t FrameList::last() const

@@ -13,8 +13,10 @@ constexpr int32_t fixed16(double v) { return int32_t(v * 65536.0 + (v < 0 ? -0.5
 constexpr double kKr = 0.2126, kKb = 0.0722, kKg = 1.0 - kKr - kKb;
 constexpr int32_t kYr = fixed16(kKr * 219 / 255), kYg = fixed16(kKg * 219 / 255), kYb = fixed16(kKb * 219 / 255);
 constexpr double kCbScale = 224.0 / 255 / (2 * (1 - kKb)), kCrScale = 224.0 / 255 / (2 * (1 - kKr));
-constexpr int32_t kCbr = fixed16(-kKr * kCbScale), kCbg = fixed16(-kKg * kCbScale), kCbb = fixed16((1 - kKb) * kCbScale);
-constexpr int32_t kCrr = fixed16((1 - kKr) * kCrScale), kCrg = fixed16(-kKg * kCrScale), kCrb = fixed16(-kKb * kCrScale);
+constexpr int32_t kCbr = fixed16(-kKr * kCbScale), kCbg = fixed16(-kKg * kCbScale),
+                  kCbb = fixed16((1 - kKb) * kCbScale);
+constexpr int32_t kCrr = fixed16((1 - kKr) * kCrScale), kCrg = fixed16(-kKg * kCrScale),
+                  kCrb = fixed16(-kKb * kCrScale);
 
 }  // namespace
 
@@ -80,7 +82,9 @@ struct FrameScaler::PlaneMap {
         height = h;
         columns = axisTaps(w, step, l.x, l.width, l.border, sourceWidth);
         rows = axisTaps(h, step, l.y, l.height, l.border, sourceHeight);
-        auto firstOf = [&](auto pred) { return int(std::find_if(columns.begin(), columns.end(), pred) - columns.begin()); };
+        auto firstOf = [&](auto pred) {
+            return int(std::find_if(columns.begin(), columns.end(), pred) - columns.begin());
+        };
         frameLeft = firstOf([](const Tap& t) { return t.region != Region::Black; });
         pictureLeft = firstOf([](const Tap& t) { return t.region == Region::Picture; });
         pictureRight = pictureLeft;
@@ -121,12 +125,12 @@ struct FrameScaler::PlaneMap {
             } else {
                 const uint8_t* a = &scaledRows[size_t(t.first) * span];
                 const uint8_t* b = &scaledRows[size_t(t.second) * span];
-                for (size_t j = 0; j < span; ++j) inside[j] = uint8_t((a[j] * (256 - t.weight) + b[j] * t.weight + 128) >> 8);
+                for (size_t j = 0; j < span; ++j)
+                    inside[j] = uint8_t((a[j] * (256 - t.weight) + b[j] * t.weight + 128) >> 8);
             }
         }
     }
 };
-
 
 FrameScaler::FrameScaler(int width, int height)
     : width_(width), height_(height), layout_(layoutFrame(width, height)), planes_(3)

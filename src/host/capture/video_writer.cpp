@@ -381,7 +381,8 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     // save a tenth of the size for two and a half times the time.
     av_opt_set(s.video->priv_data, "preset", "superfast", 0);
     av_opt_set(s.video->priv_data, "crf", "20", 0);
-    if ((got = avcodec_open2(s.video.get(), h264, nullptr)) < 0) return failed("cannot start the H.264 encoder: " + ffmpegError(got));
+    if ((got = avcodec_open2(s.video.get(), h264, nullptr)) < 0)
+        return failed("cannot start the H.264 encoder: " + ffmpegError(got));
 
     s.sound.reset(avcodec_alloc_context3(music));
     if (!s.sound) return failed("out of memory");
@@ -391,7 +392,8 @@ bool VideoWriter::open(const std::string& path, int width, int height, std::stri
     s.sound->time_base = {1, pc::kSoundRate};
     if (!s.matroska) s.sound->bit_rate = 192000;
     if (globalHeader) s.sound->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if ((got = avcodec_open2(s.sound.get(), music, nullptr)) < 0) return failed("cannot start the sound encoder: " + ffmpegError(got));
+    if ((got = avcodec_open2(s.sound.get(), music, nullptr)) < 0)
+        return failed("cannot start the sound encoder: " + ffmpegError(got));
     if (s.sound->frame_size > 0) s.soundFrameSize = s.sound->frame_size;
 
     s.videoStream = avformat_new_stream(s.format.get(), nullptr);

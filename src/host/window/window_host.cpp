@@ -5,8 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "host/common/frame_layout.h"
@@ -28,11 +28,10 @@ bool translateKey(const SDL_Keysym& key, pc::Key& out)
         uint8_t scan;
     };
     static constexpr Extended kExtended[] = {
-        {SDLK_UP, 0x48},    {SDLK_DOWN, 0x50},     {SDLK_LEFT, 0x4B},   {SDLK_RIGHT, 0x4D},
-        {SDLK_HOME, 0x47},  {SDLK_END, 0x4F},      {SDLK_PAGEUP, 0x49}, {SDLK_PAGEDOWN, 0x51},
-        {SDLK_INSERT, 0x52}, {SDLK_DELETE, 0x53},  {SDLK_F1, 0x3B},     {SDLK_F2, 0x3C},
-        {SDLK_F3, 0x3D},    {SDLK_F4, 0x3E},       {SDLK_F5, 0x3F},     {SDLK_F6, 0x40},
-        {SDLK_F7, 0x41},    {SDLK_F8, 0x42},       {SDLK_F9, 0x43},     {SDLK_F10, 0x44},
+        {SDLK_UP, 0x48},  {SDLK_DOWN, 0x50},   {SDLK_LEFT, 0x4B},     {SDLK_RIGHT, 0x4D},  {SDLK_HOME, 0x47},
+        {SDLK_END, 0x4F}, {SDLK_PAGEUP, 0x49}, {SDLK_PAGEDOWN, 0x51}, {SDLK_INSERT, 0x52}, {SDLK_DELETE, 0x53},
+        {SDLK_F1, 0x3B},  {SDLK_F2, 0x3C},     {SDLK_F3, 0x3D},       {SDLK_F4, 0x3E},     {SDLK_F5, 0x3F},
+        {SDLK_F6, 0x40},  {SDLK_F7, 0x41},     {SDLK_F8, 0x42},       {SDLK_F9, 0x43},     {SDLK_F10, 0x44},
     };
     for (const Extended& e : kExtended)
         if (key.sym == e.sym) {
@@ -101,7 +100,6 @@ private:
     int saved_ = -1;
 };
 }  // namespace
-
 
 // --- SDL owners -----------------------------------------------------------------------------
 
@@ -257,10 +255,10 @@ bool WindowHost::open(std::string& error)
     if (hz > 0 || vsync_) {
         // With vertical sync a present blocks until the next refresh: ask a little before it,
         // so that the wait is short and the show and its sound are never held back.
-        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-            1.0 / (hz > 0 ? hz : 60)));
-        presentSpacing_ = vsync_ ? period - std::min(period / 2, Clock::duration(std::chrono::milliseconds(2)))
-                                 : period * 9 / 10;
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / (hz > 0 ? hz : 60)));
+        presentSpacing_ =
+            vsync_ ? period - std::min(period / 2, Clock::duration(std::chrono::milliseconds(2))) : period * 9 / 10;
     }
     return true;
 }
@@ -301,8 +299,9 @@ void WindowHost::followDevice(Clock::time_point wall)
                 std::fprintf(stderr, "vexaline: the sound ran out: the program was held up for %lld ms",
                              static_cast<long long>(held.count()));
             else
-                std::fprintf(stderr, "vexaline: the sound ran out, though the program was not held up: the sound "
-                                     "output's clock runs further from the system's than the show can follow");
+                std::fprintf(stderr,
+                             "vexaline: the sound ran out, though the program was not held up: the sound "
+                             "output's clock runs further from the system's than the show can follow");
             std::fprintf(stderr, "; it starts again %lld ms ahead, and the picture skips to it\n",
                          static_cast<long long>(kSoundLead.count()));
         }
@@ -320,8 +319,8 @@ void WindowHost::followDevice(Clock::time_point wall)
     const double error = secondsOf(device.at - virtualAt(wall));
     errorAverage_ += (error - errorAverage_) * std::min(1.0, dt / kSmoothingSeconds);
     drift_ = std::clamp(drift_ + kIntegral * errorAverage_ * dt, -kMaxDrift, kMaxDrift);
-    const double speed = std::clamp(1.0 + kProportional * errorAverage_ + drift_, 1.0 - kMaxSpeedChange,
-                                    1.0 + kMaxSpeedChange);
+    const double speed =
+        std::clamp(1.0 + kProportional * errorAverage_ + drift_, 1.0 - kMaxSpeedChange, 1.0 + kMaxSpeedChange);
     anchor(wall, virtualAt(wall), speed);
 }
 
@@ -401,8 +400,8 @@ void WindowHost::presentOnSurface(const pc::Picture& p)
     const FrameLayout layout = layoutFrame(w, h);
     // The black and the border are drawn again only when they change: most frames change only
     // the picture.
-    const bool whole = needRedraw_ || w != drawnWidth_ || h != drawnHeight_ ||
-                       !std::equal(p.border, p.border + 3, drawnBorder_);
+    const bool whole =
+        needRedraw_ || w != drawnWidth_ || h != drawnHeight_ || !std::equal(p.border, p.border + 3, drawnBorder_);
     const SDL_PixelFormat* f = surface->format;
     const bool direct = f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0;
     SDL_Surface* target = surface;
@@ -426,8 +425,8 @@ void WindowHost::presentOnSurface(const pc::Picture& p)
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     const SDL_PixelFormat* t = target->format;
     const PixelLayout pixels{t->Rshift, t->Gshift, t->Bshift, t->Amask};
-    auto* origin = static_cast<uint8_t*>(target->pixels) + size_t(layout.y) * size_t(target->pitch) +
-                   size_t(layout.x) * 4;
+    auto* origin =
+        static_cast<uint8_t*>(target->pixels) + size_t(layout.y) * size_t(target->pitch) + size_t(layout.x) * 4;
     scaler_.scale(p, pixels, origin, size_t(target->pitch), layout.width, layout.height);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     SDL_Rect picture = toSdl(layout.picture());

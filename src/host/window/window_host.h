@@ -174,7 +174,7 @@ private:
     const SdlSoundCard* card_ = nullptr;
     bool following_ = false;  // the anchor has been set from the device
     int restartsSeen_ = 0;
-    Clock::time_point lastVisit_{};   // when pace last ran, or was due to wake
+    Clock::time_point lastVisit_{};  // when pace last ran, or was due to wake
     Clock::duration longestHold_{};  // the longest time away from pace in the last second
     Clock::time_point longestHoldAt_{};
     Clock::time_point lastControl_{};

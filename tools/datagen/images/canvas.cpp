@@ -55,10 +55,10 @@ double lattice(int32_t ix, int32_t iy, int period, uint32_t seed, double fx, dou
     const int32_t wy = ((iy % period) + period) % period;
     // Sixteen fixed directions keep the gradients free of libm differences.
     static constexpr double kDirections[16][2] = {
-        {1.0, 0.0}, {0.9239, 0.3827}, {0.7071, 0.7071}, {0.3827, 0.9239},
-        {0.0, 1.0}, {-0.3827, 0.9239}, {-0.7071, 0.7071}, {-0.9239, 0.3827},
+        {1.0, 0.0},  {0.9239, 0.3827},   {0.7071, 0.7071},   {0.3827, 0.9239},
+        {0.0, 1.0},  {-0.3827, 0.9239},  {-0.7071, 0.7071},  {-0.9239, 0.3827},
         {-1.0, 0.0}, {-0.9239, -0.3827}, {-0.7071, -0.7071}, {-0.3827, -0.9239},
-        {0.0, -1.0}, {0.3827, -0.9239}, {0.7071, -0.7071}, {0.9239, -0.3827}};
+        {0.0, -1.0}, {0.3827, -0.9239},  {0.7071, -0.7071},  {0.9239, -0.3827}};
     const auto& d = kDirections[hash3(wx, wy, seed) & 15u];
     return d[0] * fx + d[1] * fy;
 }
@@ -121,10 +121,7 @@ double distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
     return d;
 }
 
-std::array<double, 3> toSix(const Rgb& p)
-{
-    return {clamp01(p.r) * 63.0, clamp01(p.g) * 63.0, clamp01(p.b) * 63.0};
-}
+std::array<double, 3> toSix(const Rgb& p) { return {clamp01(p.r) * 63.0, clamp01(p.g) * 63.0, clamp01(p.b) * 63.0}; }
 
 int keyOf(const std::array<int, 3>& c) { return (c[0] << 12) | (c[1] << 6) | c[2]; }
 
@@ -182,8 +179,8 @@ IndexedPicture reduceToPalette(const RgbCanvas& canvas, bool dither)
     for (int i = 0; i < int(bins.size()); ++i) boxes[0].bins.push_back(i);
     measure(boxes[0], bins);
     while (int(boxes.size()) < kFree) {
-        auto worst = std::max_element(boxes.begin(), boxes.end(),
-                                      [](const Box& a, const Box& b) { return a.error < b.error; });
+        auto worst =
+            std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.error < b.error; });
         if (worst->error <= 0.0) break;
         Box box = std::move(*worst);
         boxes.erase(worst);
@@ -326,8 +323,7 @@ Palette6 rampPalette(const std::vector<std::pair<double, Rgb>>& stops)
             }
             c = stops[s].second;
         }
-        p[i] = {uint8_t(std::lround(clamp01(c.r) * 63.0)),
-                uint8_t(std::lround(clamp01(c.g) * 63.0)),
+        p[i] = {uint8_t(std::lround(clamp01(c.r) * 63.0)), uint8_t(std::lround(clamp01(c.g) * 63.0)),
                 uint8_t(std::lround(clamp01(c.b) * 63.0))};
     }
     return p;
@@ -338,8 +334,7 @@ Palette6 rampPalette(Rgb (*colourAt)(double t))
     Palette6 p{};
     for (int i = 0; i < 256; ++i) {
         const Rgb c = colourAt(i / 255.0);
-        p[i] = {uint8_t(std::lround(clamp01(c.r) * 63.0)),
-                uint8_t(std::lround(clamp01(c.g) * 63.0)),
+        p[i] = {uint8_t(std::lround(clamp01(c.r) * 63.0)), uint8_t(std::lround(clamp01(c.g) * 63.0)),
                 uint8_t(std::lround(clamp01(c.b) * 63.0))};
     }
     return p;

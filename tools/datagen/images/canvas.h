@@ -84,9 +84,9 @@ namespace datagen {
 // cellsX x cellsY squares. For a position it tells the nearest point's cell and the distance
 // to the nearest cell border (the bisector with the closest neighbour).
 struct CellSample {
-    int cell = 0;            // index of the owning cell, cy * cellsX + cx
-    double toCentre = 0.0;   // distance to the owning cell's point
-    double toBorder = 0.0;   // distance to the nearest border of the owning cell
+    int cell = 0;           // index of the owning cell, cy * cellsX + cx
+    double toCentre = 0.0;  // distance to the owning cell's point
+    double toBorder = 0.0;  // distance to the nearest border of the owning cell
 };
 
 class CellPattern {

@@ -18,27 +18,33 @@ Vec3 add(Vec3 a, Vec3 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Vec3 sub(Vec3 a, Vec3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Vec3 scale(Vec3 a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
 double dot(Vec3 a, Vec3 b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec3 cross(Vec3 a, Vec3 b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
+Vec3 cross(Vec3 a, Vec3 b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
 double length(Vec3 a) { return std::sqrt(dot(a, a)); }
 Vec3 normalise(Vec3 a) { return scale(a, 1.0 / length(a)); }
 
 std::array<Vec3, 12> icosahedronVertices()
 {
     const double t = (1.0 + std::sqrt(5.0)) / 2.0;
-    std::array<Vec3, 12> v = {{{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
-                               {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
-                               {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}}};
+    std::array<Vec3, 12> v = {{{-1, t, 0},
+                               {1, t, 0},
+                               {-1, -t, 0},
+                               {1, -t, 0},
+                               {0, -1, t},
+                               {0, 1, t},
+                               {0, -1, -t},
+                               {0, 1, -t},
+                               {t, 0, -1},
+                               {t, 0, 1},
+                               {-t, 0, -1},
+                               {-t, 0, 1}}};
     for (auto& p : v) p = normalise(p);
     return v;
 }
 
-constexpr std::array<std::array<int, 3>, 20> kIcosahedronFaces = {{
-    {0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-    {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
-    {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}}};
+constexpr std::array<std::array<int, 3>, 20> kIcosahedronFaces = {
+    {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+     {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+     {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}}};
 
 // Unit sphere from an icosahedron whose every face is cut into frequency^2 triangles.
 Mesh geodesicSphere(int frequency)
@@ -81,8 +87,8 @@ void smoothNormals(Mesh& mesh)
 {
     std::vector<Vec3> sum(mesh.positions.size(), Vec3{0, 0, 0});
     for (const auto& f : mesh.faces) {
-        const Vec3 n = normalise(cross(sub(mesh.positions[f[1]], mesh.positions[f[0]]),
-                                       sub(mesh.positions[f[2]], mesh.positions[f[0]])));
+        const Vec3 n = normalise(
+            cross(sub(mesh.positions[f[1]], mesh.positions[f[0]]), sub(mesh.positions[f[2]], mesh.positions[f[0]])));
         for (int k = 0; k < 3; ++k) {
             const Vec3& p = mesh.positions[f[k]];
             const Vec3 e1 = normalise(sub(mesh.positions[f[(k + 1) % 3]], p));
@@ -126,7 +132,8 @@ Mesh makeSecondBlob()
 {
     // Four metaballs round the centre; each direction of the sphere is pushed out to the
     // outermost point where the field reaches the threshold.
-    const std::array<Vec3, 4> centres = {{{0.42, 0.25, 0.1}, {-0.38, 0.3, -0.15}, {0.05, -0.45, 0.3}, {-0.05, 0.0, -0.5}}};
+    const std::array<Vec3, 4> centres = {
+        {{0.42, 0.25, 0.1}, {-0.38, 0.3, -0.15}, {0.05, -0.45, 0.3}, {-0.05, 0.0, -0.5}}};
     const std::array<double, 4> weights = {0.22, 0.18, 0.2, 0.16};
     constexpr double kThreshold = 1.0;
     auto field = [&](const Vec3& p) {
@@ -161,7 +168,8 @@ Mesh makeSpikyBall()
     // at frequency 9 both are vertices of the sphere, so every spike ends in a sharp tip.
     const auto corners = icosahedronVertices();
     std::vector<Vec3> spikes(corners.begin(), corners.end());
-    for (const auto& f : kIcosahedronFaces) spikes.push_back(normalise(add(corners[f[0]], add(corners[f[1]], corners[f[2]]))));
+    for (const auto& f : kIcosahedronFaces)
+        spikes.push_back(normalise(add(corners[f[0]], add(corners[f[1]], corners[f[2]]))));
     Mesh mesh = geodesicSphere(9);
     shapeRadially(mesh, [&](const Vec3& d) {
         double best = 0.0;
@@ -230,7 +238,8 @@ Mesh makeBall()
     // grooves and the slightly domed panels make the reflection break up and swim as it turns.
     const auto corners = icosahedronVertices();
     std::vector<Vec3> panels(corners.begin(), corners.end());
-    for (const auto& f : kIcosahedronFaces) panels.push_back(normalise(add(corners[f[0]], add(corners[f[1]], corners[f[2]]))));
+    for (const auto& f : kIcosahedronFaces)
+        panels.push_back(normalise(add(corners[f[0]], add(corners[f[1]], corners[f[2]]))));
     Mesh mesh = geodesicSphere(9);
     shapeRadially(mesh, [&](const Vec3& d) {
         double first = 10.0;

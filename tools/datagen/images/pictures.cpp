@@ -100,7 +100,8 @@ void paintMetalText(RgbCanvas& canvas, const Mask& ink, int left, int top, const
                 const double hz = 1.7;
                 const double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
                 const double specular = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 40.0);
-                const double t = std::clamp((y - inkTop) / std::max(1.0, double(inkBottom - inkTop)) + ny * 0.25, 0.0, 1.0);
+                const double t =
+                    std::clamp((y - inkTop) / std::max(1.0, double(inkBottom - inkTop)) + ny * 0.25, 0.0, 1.0);
                 Rgb base = t < 0.5 ? mix(metal.top, metal.horizon, smoothstep(0.0, 0.5, t))
                                    : mix(metal.horizon, metal.bottom, smoothstep(0.5, 0.62, t));
                 if (t >= 0.5) base = mix(base, metal.bottom * 0.6, smoothstep(0.62, 1.0, t));
@@ -137,10 +138,8 @@ struct Sphere {
 };
 
 const Sphere kSpheres[] = {
-    {{0.0, 1.25, 0.0}, 1.25, {0.9, 0.92, 1.0}, 0.85},
-    {{-2.6, 0.7, -0.9}, 0.7, {1.0, 0.35, 0.25}, 0.5},
-    {{2.5, 0.8, -0.6}, 0.8, {1.0, 0.75, 0.3}, 0.6},
-    {{1.3, 0.35, -2.2}, 0.35, {0.35, 0.9, 0.6}, 0.5},
+    {{0.0, 1.25, 0.0}, 1.25, {0.9, 0.92, 1.0}, 0.85}, {{-2.6, 0.7, -0.9}, 0.7, {1.0, 0.35, 0.25}, 0.5},
+    {{2.5, 0.8, -0.6}, 0.8, {1.0, 0.75, 0.3}, 0.6},   {{1.3, 0.35, -2.2}, 0.35, {0.35, 0.9, 0.6}, 0.5},
     {{-1.2, 0.3, -2.4}, 0.3, {0.5, 0.55, 1.0}, 0.5},
 };
 const Vec kSunDirection = unit({-0.5, 0.35, 0.8});
@@ -189,7 +188,8 @@ Rgb trace(Vec origin, Vec dir, int depth)
         const double diffuse = shadowed(p + n * 1e-3) ? 0.0 : std::max(0.0, dot(n, kSunDirection));
         const Rgb reflected = depth > 0 ? trace(p + n * 1e-3, r, depth - 1) : skyColour(r);
         const Rgb body = hit->tint * (0.12 + 0.6 * diffuse);
-        Rgb c = mix(body, Rgb{reflected.r * hit->tint.r, reflected.g * hit->tint.g, reflected.b * hit->tint.b}, hit->mirror);
+        Rgb c = mix(body, Rgb{reflected.r * hit->tint.r, reflected.g * hit->tint.g, reflected.b * hit->tint.b},
+                    hit->mirror);
         const double specular = std::pow(std::max(0.0, dot(r, kSunDirection)), 80.0);
         return c + Rgb{1.0, 0.95, 0.85} * specular;
     }
@@ -243,8 +243,8 @@ std::vector<uint8_t> makeTitlePicture()
     }
 
     const Mask group = renderFitted("Orrimund", Face::SerifBold, 360, 54, 8);
-    paintMetalText(canvas, group, (kWidth - group.width) / 2, 26, {{1.0, 0.95, 0.8}, {1.0, 0.85, 0.45}, {0.7, 0.35, 0.1}},
-                   4.0, std::nullopt);
+    paintMetalText(canvas, group, (kWidth - group.width) / 2, 26,
+                   {{1.0, 0.95, 0.8}, {1.0, 0.85, 0.45}, {0.7, 0.35, 0.1}}, 4.0, std::nullopt);
     const Mask presents = renderLine("presents", Face::SerifBold, 22, 4);
     paintMetalText(canvas, presents, (kWidth - presents.width) / 2, 26 + group.height + 2,
                    {{0.9, 0.9, 1.0}, {0.8, 0.8, 0.95}, {0.5, 0.5, 0.7}}, 1.5, std::nullopt);
@@ -263,8 +263,7 @@ std::vector<uint8_t> makeTitlePicture()
             const double steps[3] = {8.0, 4.0, 8.0};
             for (int k = 0; k < 3; ++k) {
                 const double v = clamp01(comps[k]) * 255.0 + t * steps[k];
-                out[(size_t(y) * kWidth + x) * 3 + k] =
-                    uint8_t(std::clamp(int(std::lround(v)), 0, 255));
+                out[(size_t(y) * kWidth + x) * 3 + k] = uint8_t(std::clamp(int(std::lround(v)), 0, 255));
             }
         }
     return out;
@@ -336,7 +335,8 @@ std::vector<uint8_t> makeIcon()
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx) {
                     const double px = x + (sx + 0.5) / 4.0, py = y + (sy + 0.5) / 4.0;
-                    const double cx = std::clamp(px, kRadius, kIconSize - kRadius), cy = std::clamp(py, kRadius, kIconSize - kRadius);
+                    const double cx = std::clamp(px, kRadius, kIconSize - kRadius),
+                                 cy = std::clamp(py, kRadius, kIconSize - kRadius);
                     inside += (px - cx) * (px - cx) + (py - cy) * (py - cy) <= kRadius * kRadius;
                 }
             const Rgb& c = canvas.at(x, y);
@@ -419,7 +419,8 @@ IndexedPicture makeDragon()
         const double c = std::cos(q * kPi / 2.0);
         const double s = std::sin(q * kPi / 2.0);
         auto place = [&](const std::array<double, 2>& p) {
-            return std::array<double, 2>{centreX + (p[0] * c - p[1] * s) * scale, centreY + (p[0] * s + p[1] * c) * scale};
+            return std::array<double, 2>{centreX + (p[0] * c - p[1] * s) * scale,
+                                         centreY + (p[0] * s + p[1] * c) * scale};
         };
         for (size_t i = 0; i + 1 < mids.size(); ++i) {
             const auto a = place(mids[i]);
@@ -455,7 +456,8 @@ IndexedPicture makeDragon()
     for (size_t i = 0; i < glowBuffer.size(); ++i) glow.alpha[i] = float(glowBuffer[i]);
     glow = blur(glow, 4, 2);
     for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) canvas.at(x, y) = canvas.at(x, y) + Rgb{0.5, 0.18, 0.04} * (glow.at(x, y) * 0.6);
+        for (int x = 0; x < kWidth; ++x)
+            canvas.at(x, y) = canvas.at(x, y) + Rgb{0.5, 0.18, 0.04} * (glow.at(x, y) * 0.6);
     return reduceToPalette(canvas, true);
 }
 

@@ -9,8 +9,8 @@
 namespace datagen {
 
 std::vector<uint8_t> makeTitlePicture();  // 640x480, three bytes a pixel
-IndexedPicture makeLogo();                    // 320x200
-IndexedPicture makeDragon();                  // 320x450
+IndexedPicture makeLogo();                // 320x200
+IndexedPicture makeDragon();              // 320x450
 
 // The programs' icon, drawn from the logo's ground and lettering: kIconSize square, RGBA.
 inline constexpr int kIconSize = 256;

@@ -25,8 +25,7 @@ std::vector<uint8_t> makeGroundRelief()
             const double dome = std::sqrt(clamp01(s.toBorder / 7.0));
             const double grain = fractalNoise(x / 6.0, y / 6.0, 64, 3, 301);
             const double height = 12.0 + stoneHeight[s.cell] * 80.0 * dome + 8.0 * grain * dome + 4.0 * grain;
-            out[size_t(y) * kWidth + x] =
-                uint8_t(std::clamp(int(std::lround(height)), 0, kGroundMax));
+            out[size_t(y) * kWidth + x] = uint8_t(std::clamp(int(std::lround(height)), 0, kGroundMax));
         }
     return out;
 }
@@ -57,8 +56,7 @@ std::vector<uint8_t> makeCreditPlate(const std::string& role, const std::string&
     }
     const Mask small = shrink(heights, kScale);
     std::vector<uint8_t> out(size_t(kWidth) * kHeight);
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = uint8_t(std::lround(small.alpha[i] * kLetterHeight));
+    for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(std::lround(small.alpha[i] * kLetterHeight));
     return out;
 }
 

@@ -12,7 +12,7 @@ namespace datagen {
 inline constexpr int kGroundMax = 110;
 inline constexpr int kLetterHeight = 140;
 
-std::vector<uint8_t> makeGroundRelief();                                             // 320x200
+std::vector<uint8_t> makeGroundRelief();                                                  // 320x200
 std::vector<uint8_t> makeCreditPlate(const std::string& role, const std::string& names);  // 280x120
 
 void writeReliefs(const std::filesystem::path& dir);

@@ -167,7 +167,8 @@ IndexedPicture makeFlareMap()
             // The spikes' flanks face sideways and read the outer disc, so the glow reaches
             // far out and the halo ring sits near the rim.
             double i = 0.9 * std::exp(-r * r / 0.02) + 0.5 / (1.0 + r * r * 6.0);
-            const double rays = std::pow(std::fabs(std::cos(angle * 4.0)), 40.0) + 0.5 * std::pow(std::fabs(std::cos(angle * 4.0 + kPi / 2.0)), 60.0);
+            const double rays = std::pow(std::fabs(std::cos(angle * 4.0)), 40.0) +
+                                0.5 * std::pow(std::fabs(std::cos(angle * 4.0 + kPi / 2.0)), 60.0);
             i += rays * 0.6 * std::exp(-r * 1.4);
             i += 0.3 * std::exp(-(r - 0.62) * (r - 0.62) / 0.0015) + 0.35 * std::exp(-(r - 0.88) * (r - 0.88) / 0.004);
             i += 0.08 * fractalNoise(angle * 8.0 / kPi, r * 6.0, 16, 3, 91);
@@ -235,8 +236,7 @@ IndexedPicture makeFractalMap()
         const Rgb c = Rgb{0.5 + 0.5 * std::cos(2.0 * kPi * (t + 0.0)), 0.5 + 0.5 * std::cos(2.0 * kPi * (t + 0.33)),
                           0.5 + 0.5 * std::cos(2.0 * kPi * (t + 0.67))};
         const Rgb deep = mix(Rgb{0.02, 0.0, 0.12}, c, 0.25 + 0.75 * std::pow(std::sin(kPi * t * 3.0) * 0.5 + 0.5, 0.8));
-        out.palette[i] = {uint8_t(std::lround(clamp01(deep.r) * 63.0)),
-                          uint8_t(std::lround(clamp01(deep.g) * 63.0)),
+        out.palette[i] = {uint8_t(std::lround(clamp01(deep.r) * 63.0)), uint8_t(std::lround(clamp01(deep.g) * 63.0)),
                           uint8_t(std::lround(clamp01(deep.b) * 63.0))};
     }
     return out;

@@ -17,9 +17,9 @@ enum Semitone { C = 0, Cs, D, Ds, E, F, Fs, G, Gs, A, As, B };
 constexpr int note(int semitone, int octave) { return octave * 12 + semitone + 1; }
 
 struct Chord {
-    int root;                  // bass note
-    std::array<int, 3> pad;    // close voicing around middle C, moving as little as possible
-    std::array<int, 4> arp;    // the pluck's four tones
+    int root;                // bass note
+    std::array<int, 3> pad;  // close voicing around middle C, moving as little as possible
+    std::array<int, 4> arp;  // the pluck's four tones
 };
 
 const Chord kAm{note(A, 1), {note(A, 3), note(C, 4), note(E, 4)}, {note(A, 4), note(C, 5), note(E, 5), note(A, 5)}};
@@ -42,44 +42,41 @@ struct Tone {
 using Phrase = std::vector<Tone>;
 
 // The tune of the first main section: a statement and its answer.
-const Phrase kStatement{
-    {0, note(E, 5), 6},  {6, note(D, 5), 2},  {8, note(C, 5), 4},  {12, note(D, 5), 2}, {14, note(E, 5), 2},
-    {16, note(F, 5), 6}, {22, note(E, 5), 2}, {24, note(C, 5), 6}, {30, note(A, 4), 2},
-    {32, note(G, 5), 6}, {38, note(E, 5), 2}, {40, note(C, 5), 4}, {44, note(E, 5), 2}, {46, note(G, 5), 2},
-    {48, note(D, 5), 8}, {56, note(B, 4), 4}, {60, note(D, 5), 4}};
-const Phrase kAnswer{
-    {0, note(E, 5), 4},  {4, note(A, 5), 4},  {8, note(G, 5), 2},  {10, note(E, 5), 2}, {12, note(C, 5), 4},
-    {16, note(F, 5), 4}, {20, note(A, 5), 4}, {24, note(G, 5), 4}, {28, note(F, 5), 4},
-    {32, note(E, 5), 6}, {38, note(D, 5), 2}, {40, note(C, 5), 2}, {42, note(D, 5), 2}, {44, note(E, 5), 4},
-    {48, note(D, 5), 6}, {54, note(E, 5), 2}, {56, note(G, 5), 4}, {60, note(B, 5), 4}};
+const Phrase kStatement{{0, note(E, 5), 6},  {6, note(D, 5), 2},  {8, note(C, 5), 4},  {12, note(D, 5), 2},
+                        {14, note(E, 5), 2}, {16, note(F, 5), 6}, {22, note(E, 5), 2}, {24, note(C, 5), 6},
+                        {30, note(A, 4), 2}, {32, note(G, 5), 6}, {38, note(E, 5), 2}, {40, note(C, 5), 4},
+                        {44, note(E, 5), 2}, {46, note(G, 5), 2}, {48, note(D, 5), 8}, {56, note(B, 4), 4},
+                        {60, note(D, 5), 4}};
+const Phrase kAnswer{{0, note(E, 5), 4},  {4, note(A, 5), 4},  {8, note(G, 5), 2},  {10, note(E, 5), 2},
+                     {12, note(C, 5), 4}, {16, note(F, 5), 4}, {20, note(A, 5), 4}, {24, note(G, 5), 4},
+                     {28, note(F, 5), 4}, {32, note(E, 5), 6}, {38, note(D, 5), 2}, {40, note(C, 5), 2},
+                     {42, note(D, 5), 2}, {44, note(E, 5), 4}, {48, note(D, 5), 6}, {54, note(E, 5), 2},
+                     {56, note(G, 5), 4}, {60, note(B, 5), 4}};
 // The answer once more, turning down towards the break's D minor.
-const Phrase kAnswerToBreak{
-    {0, note(E, 5), 4},  {4, note(A, 5), 4},  {8, note(G, 5), 2},  {10, note(E, 5), 2}, {12, note(C, 5), 4},
-    {16, note(F, 5), 4}, {20, note(A, 5), 4}, {24, note(G, 5), 4}, {28, note(F, 5), 4},
-    {32, note(E, 5), 6}, {38, note(D, 5), 2}, {40, note(C, 5), 2}, {42, note(D, 5), 2}, {44, note(E, 5), 4},
-    {48, note(D, 5), 8}, {56, note(B, 4), 2}, {58, note(C, 5), 2}, {60, note(D, 5), 4}};
+const Phrase kAnswerToBreak{{0, note(E, 5), 4},  {4, note(A, 5), 4},  {8, note(G, 5), 2},  {10, note(E, 5), 2},
+                            {12, note(C, 5), 4}, {16, note(F, 5), 4}, {20, note(A, 5), 4}, {24, note(G, 5), 4},
+                            {28, note(F, 5), 4}, {32, note(E, 5), 6}, {38, note(D, 5), 2}, {40, note(C, 5), 2},
+                            {42, note(D, 5), 2}, {44, note(E, 5), 4}, {48, note(D, 5), 8}, {56, note(B, 4), 2},
+                            {58, note(C, 5), 2}, {60, note(D, 5), 4}};
 // The break's line over D minor, A minor, F and E, ending on the leading note.
-const Phrase kBreakLine{
-    {0, note(F, 5), 8},  {8, note(E, 5), 4},  {12, note(D, 5), 4},
-    {16, note(C, 5), 8}, {24, note(E, 5), 8},
-    {32, note(A, 5), 8}, {40, note(G, 5), 4}, {44, note(F, 5), 4},
-    {48, note(E, 5), 6}, {54, note(D, 5), 2}, {56, note(B, 4), 4}, {60, note(Gs, 4), 4}};
+const Phrase kBreakLine{{0, note(F, 5), 8},  {8, note(E, 5), 4},  {12, note(D, 5), 4}, {16, note(C, 5), 8},
+                        {24, note(E, 5), 8}, {32, note(A, 5), 8}, {40, note(G, 5), 4}, {44, note(F, 5), 4},
+                        {48, note(E, 5), 6}, {54, note(D, 5), 2}, {56, note(B, 4), 4}, {60, note(Gs, 4), 4}};
 // The second main section climbs higher.
-const Phrase kHighStatement{
-    {0, note(A, 5), 4},  {4, note(G, 5), 2},  {6, note(E, 5), 4},  {10, note(C, 5), 2}, {12, note(E, 5), 4},
-    {16, note(F, 5), 4}, {20, note(A, 5), 4}, {24, note(G, 5), 2}, {26, note(F, 5), 2}, {28, note(E, 5), 4},
-    {32, note(E, 5), 4}, {36, note(G, 5), 4}, {40, note(C, 6), 6}, {46, note(B, 5), 2},
-    {48, note(B, 5), 4}, {52, note(A, 5), 2}, {54, note(G, 5), 2}, {56, note(D, 5), 8}};
-const Phrase kHighAnswer{
-    {0, note(C, 6), 6},  {6, note(B, 5), 2},  {8, note(A, 5), 4},  {12, note(E, 5), 4},
-    {16, note(F, 5), 2}, {18, note(A, 5), 2}, {20, note(C, 6), 4}, {24, note(A, 5), 4}, {28, note(F, 5), 4},
-    {32, note(G, 5), 6}, {38, note(E, 5), 2}, {40, note(G, 5), 4}, {44, note(C, 6), 4},
-    {48, note(B, 5), 6}, {54, note(A, 5), 2}, {56, note(G, 5), 4}, {60, note(D, 5), 4}};
-const Phrase kHighAnswerToEnd{
-    {0, note(C, 6), 6},  {6, note(B, 5), 2},  {8, note(A, 5), 4},  {12, note(E, 5), 4},
-    {16, note(F, 5), 2}, {18, note(A, 5), 2}, {20, note(C, 6), 4}, {24, note(A, 5), 4}, {28, note(F, 5), 4},
-    {32, note(G, 5), 6}, {38, note(E, 5), 2}, {40, note(G, 5), 4}, {44, note(C, 6), 4},
-    {48, note(D, 6), 8}, {56, note(B, 5), 4}, {60, note(G, 5), 4}};
+const Phrase kHighStatement{{0, note(A, 5), 4},  {4, note(G, 5), 2},  {6, note(E, 5), 4},  {10, note(C, 5), 2},
+                            {12, note(E, 5), 4}, {16, note(F, 5), 4}, {20, note(A, 5), 4}, {24, note(G, 5), 2},
+                            {26, note(F, 5), 2}, {28, note(E, 5), 4}, {32, note(E, 5), 4}, {36, note(G, 5), 4},
+                            {40, note(C, 6), 6}, {46, note(B, 5), 2}, {48, note(B, 5), 4}, {52, note(A, 5), 2},
+                            {54, note(G, 5), 2}, {56, note(D, 5), 8}};
+const Phrase kHighAnswer{{0, note(C, 6), 6},  {6, note(B, 5), 2},  {8, note(A, 5), 4},  {12, note(E, 5), 4},
+                         {16, note(F, 5), 2}, {18, note(A, 5), 2}, {20, note(C, 6), 4}, {24, note(A, 5), 4},
+                         {28, note(F, 5), 4}, {32, note(G, 5), 6}, {38, note(E, 5), 2}, {40, note(G, 5), 4},
+                         {44, note(C, 6), 4}, {48, note(B, 5), 6}, {54, note(A, 5), 2}, {56, note(G, 5), 4},
+                         {60, note(D, 5), 4}};
+const Phrase kHighAnswerToEnd{{0, note(C, 6), 6},  {6, note(B, 5), 2},  {8, note(A, 5), 4},  {12, note(E, 5), 4},
+                              {16, note(F, 5), 2}, {18, note(A, 5), 2}, {20, note(C, 6), 4}, {24, note(A, 5), 4},
+                              {28, note(F, 5), 4}, {32, note(G, 5), 6}, {38, note(E, 5), 2}, {40, note(G, 5), 4},
+                              {44, note(C, 6), 4}, {48, note(D, 6), 8}, {56, note(B, 5), 4}, {60, note(G, 5), 4}};
 
 enum class Kind { Intro, Build, Main, Break, Outro };
 
@@ -112,8 +109,7 @@ class Grid {
 public:
     // Volumes given to play() and volume() are the part's own dynamics, 0..64; they are scaled
     // by the instrument's sample volume, which a volume column would otherwise override.
-    Grid(int rows, const std::vector<xm::Instrument>& instruments)
-        : rows_(rows), cells_(size_t(rows) * kChannels)
+    Grid(int rows, const std::vector<xm::Instrument>& instruments) : rows_(rows), cells_(size_t(rows) * kChannels)
     {
         for (const xm::Instrument& ins : instruments) levels_.push_back(ins.samples.at(0).volume);
     }
@@ -225,8 +221,8 @@ private:
         // Hats: sixteenths with accents on the beat, open hats on the off-beats.
         const bool openHats = main || (kind == Kind::Build && p == 1);
         const bool sixteenths = main || (kind == Kind::Build && p == 1) || (kind == Kind::Break && p == 1 && bar >= 2);
-        const bool eighths = (kind == Kind::Intro && p == 1) || (kind == Kind::Build && p == 0) ||
-                             (kind == Kind::Outro && bar < 3);
+        const bool eighths =
+            (kind == Kind::Intro && p == 1) || (kind == Kind::Build && p == 0) || (kind == Kind::Outro && bar < 3);
         for (int r = 0; r < kRowsPerBar; ++r) {
             const bool offBeat = r % 4 == 2;
             if (openHats && offBeat) {
@@ -234,8 +230,10 @@ private:
                 continue;
             }
             const int accent = r % 4 == 0 ? 56 : offBeat ? 44 : 30;
-            if (sixteenths) g_.play(at + r, kHatChannel, note(C, 4), ClosedHat, kind == Kind::Break ? accent - 10 : accent);
-            else if (eighths && offBeat) g_.play(at + r, kHatChannel, note(C, 4), ClosedHat, kind == Kind::Intro ? 30 : 44);
+            if (sixteenths)
+                g_.play(at + r, kHatChannel, note(C, 4), ClosedHat, kind == Kind::Break ? accent - 10 : accent);
+            else if (eighths && offBeat)
+                g_.play(at + r, kHatChannel, note(C, 4), ClosedHat, kind == Kind::Intro ? 30 : 44);
         }
         const bool crash = bar == 0 && p == 0 && (main || kind == Kind::Break || kind == Kind::Outro);
         if (crash) g_.play(at, kOpenHatChannel, note(C, 4), Crash, 52);
@@ -271,8 +269,10 @@ private:
             break;
         case Kind::Main: groove(58); break;
         case Kind::Break:
-            if (p == 1 && bar >= 2) groove(52);
-            else hold(46);
+            if (p == 1 && bar >= 2)
+                groove(52);
+            else
+                hold(46);
             break;
         case Kind::Outro: hold(46); break;
         }
@@ -330,15 +330,16 @@ private:
             break;
         }
         for (int r = 0; r < kRowsPerBar; r += step)
-            g_.play(at + r, kPluckChannel, chord.arp[size_t(kOrder[size_t(r)])], Pluck, r % 4 == 0 ? volume + 6 : volume);
+            g_.play(at + r, kPluckChannel, chord.arp[size_t(kOrder[size_t(r)])], Pluck,
+                    r % 4 == 0 ? volume + 6 : volume);
     }
 
     // The lead, and its echo a dotted eighth later on the other side at a third of the level.
     void melody(const Phrase& phrase, int base, int volume)
     {
         for (const Tone& t : phrase) {
-            for (auto [ch, delay, level, position] :
-                 {std::tuple{kLeadChannel, 0, volume, uint8_t(0x68)}, std::tuple{kEchoChannel, 3, volume / 3, uint8_t(0xC0)}}) {
+            for (auto [ch, delay, level, position] : {std::tuple{kLeadChannel, 0, volume, uint8_t(0x68)},
+                                                      std::tuple{kEchoChannel, 3, volume / 3, uint8_t(0xC0)}}) {
                 g_.play(base + t.row + delay, ch, t.note, Lead, level);
                 g_.pan(base + t.row + delay, ch, position);
                 g_.keyOff(base + t.row + delay + t.length, ch);

@@ -35,7 +35,7 @@ struct Section {
 
 struct Composition {
     xm::Module module;
-    std::vector<Section> sections;  // in playing order, covering the whole order table
+    std::vector<Section> sections;    // in playing order, covering the whole order table
     std::vector<SyncMark> syncMarks;  // every W in the song, in playing order
 };
 

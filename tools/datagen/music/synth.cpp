@@ -96,8 +96,7 @@ xm::Envelope envelope(std::vector<xm::EnvelopePoint> points, int sustain = -1)
     return e;
 }
 
-xm::Instrument oneShot(const char* name, std::vector<double> x, uint8_t volume, uint8_t panning,
-                       uint16_t lengthTicks)
+xm::Instrument oneShot(const char* name, std::vector<double> x, uint8_t volume, uint8_t panning, uint16_t lengthTicks)
 {
     fadeTail(x, 220);
     xm::Instrument ins;
@@ -194,8 +193,7 @@ std::vector<double> periodicLoop(int loop, const std::vector<Voice>& voices, int
         for (int k = 1; k <= harmonics; ++k) {
             const double a = v.weight * partial(k);
             const int64_t step = int64_t(k) * v.cycles;
-            for (int i = 0; i < loop; ++i)
-                x[size_t(i)] += a * table[size_t((step * i + int64_t(k) * v.phase) % loop)];
+            for (int i = 0; i < loop; ++i) x[size_t(i)] += a * table[size_t((step * i + int64_t(k) * v.phase) % loop)];
         }
     return x;
 }

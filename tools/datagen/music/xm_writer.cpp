@@ -7,10 +7,10 @@ namespace xm {
 namespace {
 
 // Field sizes and limits of the format as FastTracker 2 writes it.
-constexpr size_t kHeaderSize = 276;           // counted from the header-size field itself
+constexpr size_t kHeaderSize = 276;  // counted from the header-size field itself
 constexpr size_t kPatternHeaderSize = 9;
-constexpr size_t kInstrumentHeaderSize = 263; // with the sample map and envelopes
-constexpr size_t kBareInstrumentSize = 29;    // an instrument without samples stops here
+constexpr size_t kInstrumentHeaderSize = 263;  // with the sample map and envelopes
+constexpr size_t kBareInstrumentSize = 29;     // an instrument without samples stops here
 constexpr size_t kSampleHeaderSize = 40;
 constexpr int kMaxEnvelopePoints = 12;
 constexpr uint8_t kKeyOff = 97;
@@ -60,8 +60,7 @@ void checkEnvelope(const Envelope& env, const std::string& what)
     }
     if (env.sustainPoint < -1 || env.sustainPoint >= n) reject(what + " sustain point out of range");
     if ((env.loopStart < 0) != (env.loopEnd < 0)) reject(what + " loop needs a start and an end");
-    if (env.loopStart >= 0 && (env.loopStart > env.loopEnd || env.loopEnd >= n))
-        reject(what + " loop out of range");
+    if (env.loopStart >= 0 && (env.loopStart > env.loopEnd || env.loopEnd >= n)) reject(what + " loop out of range");
 }
 
 void checkSample(const Sample& s, const std::string& what)
@@ -85,8 +84,7 @@ void checkModule(const Module& m)
 {
     checkText(m.name, 20, "module name");
     checkText(m.tracker, 20, "tracker name");
-    if (m.channels < 2 || m.channels > 32 || m.channels % 2 != 0)
-        reject("channel count must be even, 2..32");
+    if (m.channels < 2 || m.channels > 32 || m.channels % 2 != 0) reject("channel count must be even, 2..32");
     if (m.orders.empty() || m.orders.size() > 256) reject("order table needs 1..256 entries");
     if (m.restartPosition >= m.orders.size()) reject("restart position past the song's end");
     if (m.patterns.empty() || m.patterns.size() > 256) reject("needs 1..256 patterns");

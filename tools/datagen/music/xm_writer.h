@@ -25,7 +25,9 @@ struct Pattern {
 
     Pattern() = default;
     Pattern(int rowCount, int channelCount)
-        : rows(rowCount), channels(channelCount), cells(size_t(rowCount) * size_t(channelCount)) {}
+        : rows(rowCount), channels(channelCount), cells(size_t(rowCount) * size_t(channelCount))
+    {
+    }
     Cell& at(int row, int channel) { return cells[size_t(row) * size_t(channels) + size_t(channel)]; }
     const Cell& at(int row, int channel) const { return cells[size_t(row) * size_t(channels) + size_t(channel)]; }
 };
@@ -39,7 +41,7 @@ struct Sample {
     uint32_t loopStart = 0;     // in sample frames
     uint32_t loopLength = 0;    // in sample frames; 0 with LoopType::None
     LoopType loop = LoopType::None;
-    uint8_t volume = 64;        // 0..64
+    uint8_t volume = 64;  // 0..64
     int8_t finetune = 0;
     uint8_t panning = 128;
     int8_t relativeNote = 0;
@@ -59,8 +61,8 @@ struct Envelope {
 
 struct Instrument {
     std::string name;
-    std::vector<Sample> samples;            // at most 16
-    std::array<uint8_t, 96> noteSample{};   // sample number for each note, default all 0
+    std::vector<Sample> samples;           // at most 16
+    std::array<uint8_t, 96> noteSample{};  // sample number for each note, default all 0
     Envelope volumeEnvelope;
     Envelope panningEnvelope;
     uint16_t fadeout = 0;
@@ -68,12 +70,12 @@ struct Instrument {
 };
 
 struct Module {
-    std::string name;                     // at most 20 characters
+    std::string name;  // at most 20 characters
     std::string tracker = "vexaline datagen";
-    int channels = 8;                     // even, 2..32
+    int channels = 8;  // even, 2..32
     bool linearFrequencies = true;
     uint16_t restartPosition = 0;
-    uint16_t speed = 6;                   // ticks per row
+    uint16_t speed = 6;  // ticks per row
     uint16_t bpm = 125;
     std::vector<uint8_t> orders;          // pattern numbers, at least one
     std::vector<Pattern> patterns;        // each with `channels` channels

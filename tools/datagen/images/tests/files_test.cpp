@@ -204,7 +204,8 @@ TEST(TitlePicture, UsesRichColourAfterTheDropTo565)
     const auto p = readBytes(dataDir() / "intropic.raw");
     ASSERT_EQ(p.size(), 921600u);
     std::set<int> colours;
-    for (size_t i = 0; i < p.size(); i += 3) colours.insert(((p[i] >> 3) << 11) | ((p[i + 1] >> 2) << 5) | (p[i + 2] >> 3));
+    for (size_t i = 0; i < p.size(); i += 3)
+        colours.insert(((p[i] >> 3) << 11) | ((p[i + 1] >> 2) << 5) | (p[i + 2] >> 3));
     EXPECT_GT(colours.size(), 4000u);
 }
 

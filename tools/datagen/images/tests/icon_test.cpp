@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 
 uint32_t bigEndian(const std::vector<uint8_t>& bytes, size_t at)
 {
-    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
-           bytes[at + 3];
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
 TEST(Icons, EverySizeIsAPngInItsThemeFolderClearOutsideAndOpaqueInside)
@@ -25,7 +24,8 @@ TEST(Icons, EverySizeIsAPngInItsThemeFolderClearOutsideAndOpaqueInside)
     datagen::writeIcons(dir);
     for (const int size : datagen::kIconSizes) {
         SCOPED_TRACE(size);
-        const auto png = showview::readBytes(dir / (std::to_string(size) + "x" + std::to_string(size)) / "apps/vexaline.png");
+        const auto png =
+            showview::readBytes(dir / (std::to_string(size) + "x" + std::to_string(size)) / "apps/vexaline.png");
         ASSERT_GT(png.size(), 33u);
         EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
         EXPECT_EQ(bigEndian(png, 16), uint32_t(size));
@@ -39,7 +39,8 @@ TEST(Icons, EverySizeIsAPngInItsThemeFolderClearOutsideAndOpaqueInside)
         EXPECT_EQ(alpha(size / 2, size / 2), 255);
         EXPECT_EQ(alpha(size / 2, 0), 255) << "the square reaches the edges between its corners";
         uint8_t brightest = 0;
-        for (size_t i = 0; i < rgba.size(); i += 4) brightest = std::max({brightest, rgba[i], rgba[i + 1], rgba[i + 2]});
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            brightest = std::max({brightest, rgba[i], rgba[i + 1], rgba[i + 2]});
         EXPECT_GT(brightest, 200) << "the metal letter's highlights";
     }
     fs::remove_all(dir);

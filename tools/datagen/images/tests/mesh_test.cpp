@@ -17,10 +17,7 @@ using showview::ObjVertex;
 
 const char* const kMeshes[] = {"blob.x", "blob2.x", "spikboll.x", "orri.x", "boll.x"};
 
-ObjectFile load(const char* name)
-{
-    return showview::readObject(showview::dataDir() / name);
-}
+ObjectFile load(const char* name) { return showview::readObject(showview::dataDir() / name); }
 
 std::array<double, 3> faceNormal(const std::vector<ObjVertex>& v, const showview::ObjFace& f)
 {
@@ -43,7 +40,10 @@ std::array<double, 3> cornerNormalSum(const std::vector<ObjVertex>& v, const sho
     return n;
 }
 
-double dot(const std::array<double, 3>& a, const std::array<double, 3>& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 TEST(MeshFiles, ReadAsTheShowReadsThem)
 {
@@ -93,7 +93,8 @@ TEST(MeshFiles, AreClosedAndWoundOutward)
 struct Turn {
     float a, b, c;
 };
-const Turn kTurns[] = {{0.0f, 0.0f, 0.0f}, {0.7f, -0.4f, 1.9f}, {2.5f, 1.2f, -0.8f}, {-1.7f, 2.9f, 0.3f}, {3.1f, -2.2f, 2.6f}};
+const Turn kTurns[] = {
+    {0.0f, 0.0f, 0.0f}, {0.7f, -0.4f, 1.9f}, {2.5f, 1.2f, -0.8f}, {-1.7f, 2.9f, 0.3f}, {3.1f, -2.2f, 2.6f}};
 
 // A face is drawn when normalZ > 0; that must be the face whose normals look at the viewer
 // (negative z), both for the effect transform (no perspective) and the flights' (after it).
@@ -170,7 +171,8 @@ TEST(Blob, ProjectsInsideTheScreenAndKeepsItsDepthSpreadInEveryOrientation)
     const ObjectFile obj = load("blob.x");
     ASSERT_EQ(obj.problem, "");
     double largest = 0.0;
-    for (const auto& v : obj.vertices) largest = std::max(largest, std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z));
+    for (const auto& v : obj.vertices)
+        largest = std::max(largest, std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z));
     // In every orientation a vertex at radius r reaches row 100 + 480 r / sqrt(4 - r^2) at most.
     EXPECT_LT(100.0 + 480.0 * largest / std::sqrt(4.0 - largest * largest), 199.4);
 

@@ -15,7 +15,8 @@ struct Flight {
 };
 
 // Scene order of the show.
-const Flight kFlights[] = {{"spline3.spl", "blob2.x"}, {"spline4.spl", "spikboll.x"}, {"spline1.spl", "orri.x"}, {"spline2.spl", "boll.x"}};
+const Flight kFlights[] = {
+    {"spline3.spl", "blob2.x"}, {"spline4.spl", "spikboll.x"}, {"spline1.spl", "orri.x"}, {"spline2.spl", "boll.x"}};
 
 TEST(FlightPaths, ReadAsTheShowReadsThem)
 {
@@ -68,7 +69,8 @@ FlightStats fly(const showview::PathFile& path, const showview::ObjectFile& obj)
         for (int c = 0; c < 3; ++c) {
             const float turn = v[3 + c] - lastAngles[c];
             if (stats.frames > 0) stats.fastestTurn = std::max(stats.fastestTurn, std::fabs(turn));
-            if (stats.frames > 1) stats.sharpestTurnChange = std::max(stats.sharpestTurnChange, std::fabs(turn - lastTurn[c]));
+            if (stats.frames > 1)
+                stats.sharpestTurnChange = std::max(stats.sharpestTurnChange, std::fabs(turn - lastTurn[c]));
             lastTurn[c] = turn;
             lastAngles[c] = v[3 + c];
         }

@@ -46,7 +46,8 @@ PaletteRead readPalette(const std::filesystem::path& file)
         out.problem = std::to_string(values.size()) + " numbers instead of 768";
         return out;
     }
-    for (int i = 0; i < 256; ++i) out.entries.push_back({values[3 * i] >> 2, values[3 * i + 1] >> 2, values[3 * i + 2] >> 2});
+    for (int i = 0; i < 256; ++i)
+        out.entries.push_back({values[3 * i] >> 2, values[3 * i + 1] >> 2, values[3 * i + 2] >> 2});
     return out;
 }
 
@@ -106,8 +107,9 @@ public:
         if (pos_ >= text_.size()) return false;
         const size_t start = text_.rfind('\n', pos_);
         const size_t end = text_.find('\n', pos_);
-        lineOut = text_.substr(start == std::string::npos ? 0 : start + 1,
-                               (end == std::string::npos ? text_.size() : end) - (start == std::string::npos ? 0 : start + 1));
+        lineOut =
+            text_.substr(start == std::string::npos ? 0 : start + 1, (end == std::string::npos ? text_.size() : end) -
+                                                                         (start == std::string::npos ? 0 : start + 1));
         ++pos_;
         return true;
     }
@@ -210,9 +212,8 @@ Matrix rotation(float a, float b, float c)
     const float sc = float(std::sin(double(c)));
     const float cc = float(std::cos(double(c)));
     const double dsa = sa, dca = ca, dsb = sb, dcb = cb, dsc = sc, dcc = cc;
-    return Matrix{{float(dsa * dsb * dsc + dca * dcc), float(dsa * dcb),
-                   float(dca * dsc - dsa * dsb * dcc), float(dca * dsb * dsc - dsa * dcc),
-                   float(dca * dcb), float(-dca * dsb * dcc - dsa * dsc),
+    return Matrix{{float(dsa * dsb * dsc + dca * dcc), float(dsa * dcb), float(dca * dsc - dsa * dsb * dcc),
+                   float(dca * dsb * dsc - dsa * dcc), float(dca * dcb), float(-dca * dsb * dcc - dsa * dsc),
                    float(-dcb * dsc), float(dsb), float(dcb * dcc)}};
 }
 
@@ -273,7 +274,7 @@ float sceneNormalZ(const Placed& placed, const ObjFace& f)
     const auto& s1 = placed.screen[f.v1];
     const auto& s2 = placed.screen[f.v2];
     return float((double(s2.screenY) - s1.screenY) * (double(s0.screenX) - s1.screenX) -
-                              (double(s0.screenY) - s1.screenY) * (double(s2.screenX) - s1.screenX));
+                 (double(s0.screenY) - s1.screenY) * (double(s2.screenX) - s1.screenX));
 }
 
 float evalCatmullRom(const std::vector<float>& p, float t)

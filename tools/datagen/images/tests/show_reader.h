@@ -60,7 +60,8 @@ struct Projected {
     int screenX;  // 24.8
     int screenY;
 };
-std::vector<Projected> rotateAndProject(std::vector<ObjVertex>& vertices, float a, float b, float c, float viewDistance);
+std::vector<Projected> rotateAndProject(std::vector<ObjVertex>& vertices, float a, float b, float c,
+                                        float viewDistance);
 float effectNormalZ(const std::vector<ObjVertex>& vertices, const ObjFace& f);
 
 // The scene transform of the flights: rotated positions (untranslated), normals, screen.

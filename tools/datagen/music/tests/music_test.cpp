@@ -235,13 +235,16 @@ TEST(Music, BorderFlashesOnEveryBackbeatSnareOfTheMainSections)
     std::map<std::pair<int, int>, bool> snareAt;  // (order, row) -> snare struck
     std::map<std::pair<int, int>, bool> flashAt;
     for (const FileCell& c : fileCells()) {
-        if (c.channel == datagen::music::kSnareChannel && c.cell.note && c.cell.note < 97) snareAt[{c.order, c.row}] = true;
-        if (c.channel == datagen::music::kSyncChannel && c.cell.effect == datagen::music::kEffectW && c.cell.param == 0x42)
+        if (c.channel == datagen::music::kSnareChannel && c.cell.note && c.cell.note < 97)
+            snareAt[{c.order, c.row}] = true;
+        if (c.channel == datagen::music::kSyncChannel && c.cell.effect == datagen::music::kEffectW &&
+            c.cell.param == 0x42)
             flashAt[{c.order, c.row}] = true;
     }
     std::map<std::string, int> flashesPerSection;
     for (const auto& [where, _] : flashAt) {
-        EXPECT_TRUE(snareAt.count(where)) << "flash without a snare at order " << where.first << " row " << where.second;
+        EXPECT_TRUE(snareAt.count(where))
+            << "flash without a snare at order " << where.first << " row " << where.second;
         flashesPerSection[sectionOf(where.first).name]++;
     }
     // Each main section flashes on beats two and four of every bar, and with an even count

@@ -38,8 +38,8 @@ xm::Module smallModule()
     xm::Pattern a(16, 4);
     a.at(0, 0) = {49, 1, 0x40, 0x0C, 0x20};  // every field set: stored unpacked
     a.at(4, 1) = {37, 2, 0, 0, 0};
-    a.at(8, 2) = {0, 0, 0, 32, 0x42};        // W alone
-    a.at(12, 0) = {97, 0, 0, 0, 0};          // key off
+    a.at(8, 2) = {0, 0, 0, 32, 0x42};  // W alone
+    a.at(12, 0) = {97, 0, 0, 0, 0};    // key off
     a.at(15, 3) = {0, 0, 0x30, 0, 0};
     xm::Pattern b(32, 4);
     b.at(31, 3) = {61, 2, 0, 0x0F, 0x03};
