@@ -89,19 +89,6 @@ struct Lanes {
     __m256i u, v, z, du8, dv8, dz8;
 };
 
-WIDE inline Lanes startLanes(const TriangleSpan& s)
-{
-    const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    Lanes l;
-    l.u = _mm256_add_epi32(_mm256_set1_epi32(s.u), _mm256_mullo_epi32(k, _mm256_set1_epi32(s.du)));
-    l.v = _mm256_add_epi32(_mm256_set1_epi32(s.v), _mm256_mullo_epi32(k, _mm256_set1_epi32(s.dv)));
-    l.z = _mm256_add_epi32(_mm256_set1_epi32(s.z), _mm256_mullo_epi32(k, _mm256_set1_epi32(s.dz)));
-    l.du8 = _mm256_set1_epi32(mul32(s.du, 8));
-    l.dv8 = _mm256_set1_epi32(mul32(s.dv, 8));
-    l.dz8 = _mm256_set1_epi32(mul32(s.dz, 8));
-    return l;
-}
-
 WIDE inline void stepLanes(Lanes& l)
 {
     l.u = _mm256_add_epi32(l.u, l.du8);
@@ -157,28 +144,6 @@ WIDE inline void storeBytes(uint8_t* out, __m256i texelLanes, __m256i mask, cons
     _mm256_store_si256(reinterpret_cast<__m256i*>(on), mask);
     for (int32_t k = 0; k < 8 && out + k < outEnd; ++k)
         if (on[k]) out[k] = uint8_t(value[k]);
-}
-
-WIDE inline void zBufferedSpanWide(const TriangleSpan& s, SpanFrame& frame, int32_t* depthBuffer,
-                                   const SpanTexels& texels)
-{
-    const uint8_t* outEnd = frame.data() + frame.size();
-    uint8_t* out = pixelAt(frame, s);
-    int32_t* depth = depthBuffer + (s.row * 320 + s.first);
-    Lanes l = startLanes(s);
-    for (int32_t i = 0; i < s.count; i += 8, stepLanes(l)) {
-        const __m256i active = firstLanes(s.count - i);
-        const bool whole = out + i + 8 <= outEnd;
-        const __m256i old = whole ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + i))
-                                  : _mm256_maskload_epi32(depth + i, active);
-        const __m256i nearer = _mm256_and_si256(active, _mm256_cmpgt_epi32(old, l.z));
-        if (_mm256_testz_si256(nearer, nearer)) continue;
-        if (whole)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + i), _mm256_blendv_epi8(old, l.z, nearer));
-        else
-            _mm256_maskstore_epi32(depth + i, nearer, l.z);
-        storeBytes(out + i, gatherTexels(texels, l), nearer, outEnd);
-    }
 }
 
 // An edge of the walk in one vector (x, u, v, z), its steps in another. Steps are the walk's
