@@ -43,7 +43,7 @@ void OfflineCard::play(pc::Time at, std::span<const int16_t> samples)
     // The video begins with display frame 1; sound mixed before it is left out.
     const int64_t first = roundedDiv((at - pc::kFramePeriod) * pc::kSoundRate, pc::kDotClockHz);
     const size_t skip = first < 0 ? size_t(std::min<int64_t>(-first, int64_t(count))) : 0;
-    if (skip < count) video->addSound(first + int64_t(skip), samples.data() + 2 * skip, count - skip, error);
+    if (skip < count) video->addSound(first + int64_t(skip), samples.subspan(2 * skip, 2 * (count - skip)), error);
 }
 
 void Progress::update(int64_t frames)

@@ -478,7 +478,7 @@ bool VideoWriter::addPicture(const pc::Picture& p, std::string& error)
     return true;
 }
 
-bool VideoWriter::addSound(int64_t firstFrame, const int16_t* frames, size_t count, std::string& error)
+bool VideoWriter::addSound(int64_t firstFrame, std::span<const int16_t> samples, std::string& error)
 {
     State& s = *state_;
     error = s.failed();
@@ -495,7 +495,7 @@ bool VideoWriter::addSound(int64_t firstFrame, const int16_t* frames, size_t cou
             s.spareSound.pop_back();
         }
     }
-    job.sound.assign(frames, frames + count * 2);
+    job.sound.assign(samples.begin(), samples.end());
     s.push(std::move(job));
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "host/common/frame_layout.h"
@@ -29,9 +30,9 @@ public:
 
     // The next display frame. After a failure every call returns false with the same reason.
     bool addPicture(const pc::Picture& picture, std::string& error);
-    // Stereo frames whose first one sounds `firstFrame` sound frames after the first picture
-    // began. A gap becomes silence; what overlaps sound already given is dropped.
-    bool addSound(int64_t firstFrame, const int16_t* frames, size_t count, std::string& error);
+    // Interleaved stereo samples whose first frame sounds `firstFrame` sound frames after the
+    // first picture began. A gap becomes silence; what overlaps sound already given is dropped.
+    bool addSound(int64_t firstFrame, std::span<const int16_t> samples, std::string& error);
     // The sound track ends with the pictures given so far: sound given later is left out,
     // and later pictures are silent.
     void endSound();

@@ -19,7 +19,7 @@ bool VideoWriter::addPicture(const pc::Picture&, std::string& error)
     error = "no video";
     return false;
 }
-bool VideoWriter::addSound(int64_t, const int16_t*, size_t, std::string& error)
+bool VideoWriter::addSound(int64_t, std::span<const int16_t>, std::string& error)
 {
     error = "no video";
     return false;
