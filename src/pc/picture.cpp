@@ -36,18 +36,20 @@ void captureGraphics(const Machine& m, Picture& p)
 
 // 5:6:5 pixels, each field widened to 8 bits by repeating its top bits below it, so that
 // full intensity stays 255 and black stays 0. One table for every pixel value, made once: the
-// intro's 640x480 page is taken at every scan-out.
+// intro's 640x480 page is taken at every scan-out. It is filled at the first call: a table the
+// compiler could work out would be stored whole in the program (256 KB more for the web page).
 const std::array<std::array<uint8_t, 4>, 65536>& hiColourTable()
 {
-    static const auto kTable = [] {
-        std::array<std::array<uint8_t, 4>, 65536> t{};
-        for (uint32_t pixel = 0; pixel < t.size(); ++pixel) {
+    static std::array<std::array<uint8_t, 4>, 65536> table;
+    static const bool filled = [] {
+        for (uint32_t pixel = 0; pixel < table.size(); ++pixel) {
             const uint32_t r = pixel >> 11, g = (pixel >> 5) & 63, b = pixel & 31;
-            t[pixel] = {uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2), 0};
+            table[pixel] = {uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2), 0};
         }
-        return t;
+        return true;
     }();
-    return kTable;
+    (void)filled;
+    return table;
 }
 
 void captureHiColour(const Machine& m, Picture& p)
