@@ -40,19 +40,46 @@ TEST(FrameTrace, EveryLaneOfABatchIsThePicturesOwnHash)
         }
 }
 
+host::GraphicsFrame graphicsOf(uint8_t seed)
+{
+    host::GraphicsFrame f;
+    for (size_t i = 0; i < f.pixels.size(); ++i) f.pixels[i] = uint8_t(seed * 3 + i % 251);
+    for (size_t i = 0; i < f.colours.size(); ++i) f.colours[i] = {uint8_t(i), uint8_t(seed), uint8_t(i ^ seed), 0};
+    return f;
+}
+
 TEST(FrameTrace, ALineHashesItsOwnPictureWhereverItFallsInABatch)
 {
-    // Repeats at a batch's start, inside one, and a run of them across a batch's end.
-    const uint8_t seeds[] = {1, 1, 2, 3, 3, 3, 3, 4, 4, 5, 6};
+    // Runs of one to seven equal pictures, so that repeats fall at a batch's start, inside one and
+    // across a batch's end, over enough lines to go round every batch several times. Two
+    // pictures take turns, so that a line also meets its own picture a few lines back, behind a
+    // different one. Every fourth run is given as mode 13h frames, whose pictures the trace makes.
+    struct Frame {
+        uint8_t seed;
+        bool graphics;
+    };
+    std::vector<Frame> frames;
+    for (uint8_t run = 0; frames.size() < 150; ++run)
+        for (int k = 0; k <= run * 4 % 7; ++k) frames.push_back({uint8_t(run % 2), run % 4 == 3});
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
-    host::FrameTrace trace(file);
-    std::string error;
-    for (size_t i = 0; i < std::size(seeds); ++i) {
-        trace.nextPicture() = pictureOf(300, seeds[i]);
-        ASSERT_TRUE(trace.add(int64_t(i + 1), int64_t(i) * 14268, "logo", error)) << error;
+    std::vector<uint64_t> want;
+    {
+        host::FrameTrace trace(file);
+        std::string error;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            pc::Picture p = pictureOf(300, frames[i].seed);
+            if (frames[i].graphics) {
+                trace.nextGraphics() = graphicsOf(frames[i].seed);
+                host::makePicture(graphicsOf(frames[i].seed), p);
+            } else {
+                trace.nextPicture() = p;
+            }
+            want.push_back(pc::fnv1a64(p.rgb.data(), p.rgb.size()));
+            ASSERT_TRUE(trace.add(int64_t(i + 1), int64_t(i) * 14268, "logo", error, frames[i].graphics)) << error;
+        }
+        ASSERT_TRUE(trace.finish(error)) << error;
     }
-    ASSERT_TRUE(trace.finish(error)) << error;
     std::rewind(file);
     std::string text;
     for (int c; (c = std::fgetc(file)) != EOF;) text += char(c);
@@ -62,13 +89,12 @@ TEST(FrameTrace, ALineHashesItsOwnPictureWhereverItFallsInABatch)
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line + "\n", host::FrameTrace::kHeading);
-    for (size_t i = 0; i < std::size(seeds); ++i) {
+    for (size_t i = 0; i < frames.size(); ++i) {
         ASSERT_TRUE(std::getline(lines, line)) << text;
-        const pc::Picture p = pictureOf(300, seeds[i]);
-        char want[128];
-        std::snprintf(want, sizeof want, "%zu,%zu,13h,logo,%016llx,0", i + 1, i * 14268,
-                      static_cast<unsigned long long>(pc::fnv1a64(p.rgb.data(), p.rgb.size())));
-        EXPECT_EQ(line, want);
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "%zu,%zu,13h,logo,%016llx,0", i + 1, i * 14268,
+                      static_cast<unsigned long long>(want[i]));
+        EXPECT_EQ(line, expected);
     }
     EXPECT_FALSE(std::getline(lines, line)) << line;
 }

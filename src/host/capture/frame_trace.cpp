@@ -84,6 +84,8 @@ void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* ha
 FrameTrace::FrameTrace(std::FILE* file) : file_(file)
 {
     if (std::fputs(kHeading, file_) < 0) fail(errno);
+    if constexpr (!kThreaded) return;
+    for (std::thread& hasher : hashers_) hasher = std::thread([this] { hashBatches(); });
     writer_ = std::thread([this] { writeBatches(); });
 }
 
@@ -94,7 +96,10 @@ FrameTrace::~FrameTrace()
         stopping_ = true;
     }
     handedMore_.notify_all();
-    writer_.join();
+    hashedMore_.notify_all();
+    for (std::thread& hasher : hashers_)
+        if (hasher.joinable()) hasher.join();
+    if (writer_.joinable()) writer_.join();
 }
 
 bool FrameTrace::add(int64_t frame, int64_t microseconds, std::string_view scene, std::string& error, bool graphics)
@@ -114,16 +119,81 @@ void FrameTrace::handOver()
     counts_[filling_ % kBatches] = waiting_;
     handed_ = ++filling_;
     waiting_ = 0;
-    handedMore_.notify_one();
-    // The next batch to fill must be written out first.
-    wroteMore_.wait(guard, [this] { return written_ + kBatches > filling_; });
+    if constexpr (!kThreaded) {
+        const size_t number = taken_++;
+        guard.unlock();
+        hashBatch(number);
+        writeBatch(batches_[number % kBatches], counts_[number % kBatches]);
+        guard.lock();
+        ++written_;
+        return;
+    }
+    handedMore_.notify_all();
+    // The next batch to fill must be written out first, and the one after it too: that one is
+    // compared with its pictures.
+    wroteMore_.wait(guard, [this] { return written_ + kBatches > filling_ + 1; });
+}
+
+void FrameTrace::hashBatches()
+{
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+        handedMore_.wait(guard, [this] { return stopping_ || taken_ < handed_; });
+        if (taken_ == handed_) return;
+        const size_t number = taken_++;
+        guard.unlock();
+        hashBatch(number);
+        guard.lock();
+    }
+}
+
+void FrameTrace::hashBatch(size_t number)
+{
+    const size_t at = number % kBatches;
+    Batch& batch = batches_[at];
+    const size_t count = counts_[at];  // set before the batch was handed on
+    for (size_t k = 0; k < count; ++k)
+        if (batch[k].fromGraphics) makePicture(batch[k].graphics, batch[k].picture);
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        made_[at] = number + 1;
+    }
+    madeMore_.notify_all();
+
+    const pc::Picture* fresh[kTraceBatch];
+    size_t freshCount = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const pc::Picture* before = k > 0 ? &batch[k - 1].picture : nullptr;
+        if (k == 0 && number > 0) {
+            // The batch before may still be in the other hasher's hands.
+            const size_t previous = (number - 1) % kBatches;
+            std::unique_lock<std::mutex> guard(lock_);
+            madeMore_.wait(guard, [&] { return made_[previous] == number; });
+            if (counts_[previous] > 0) before = &batches_[previous][counts_[previous] - 1].picture;
+        }
+        batch[k].repeat = before && batch[k].picture.rgb == before->rgb;
+        if (!batch[k].repeat) fresh[freshCount++] = &batch[k].picture;
+    }
+    uint64_t hashes[kTraceBatch];
+    fnv1a64Batch(fresh, freshCount, hashes);
+    freshCount = 0;
+    for (size_t k = 0; k < count; ++k)
+        if (!batch[k].repeat) batch[k].hash = hashes[freshCount++];
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        hashed_[at] = number + 1;
+    }
+    hashedMore_.notify_all();
 }
 
 void FrameTrace::writeBatches()
 {
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
-        handedMore_.wait(guard, [this] { return stopping_ || written_ < handed_; });
+        hashedMore_.wait(guard, [this] {
+            return (written_ < handed_ && hashed_[written_ % kBatches] == written_ + 1) ||
+                   (stopping_ && written_ == handed_);
+        });
         if (written_ == handed_) return;
         const size_t at = written_ % kBatches;
         guard.unlock();
@@ -136,31 +206,14 @@ void FrameTrace::writeBatches()
 
 void FrameTrace::writeBatch(Batch& batch, size_t count)
 {
-    bool repeat[kTraceBatch];
-    const pc::Picture* fresh[kTraceBatch];
-    uint64_t hashes[kTraceBatch];
-    size_t freshCount = 0;
-    for (size_t k = 0; k < count; ++k)
-        if (batch[k].fromGraphics) makePicture(batch[k].graphics, batch[k].picture);
-    for (size_t k = 0; k < count; ++k) {
-        const pc::Picture& before = k == 0 ? previous_ : batch[k - 1].picture;
-        repeat[k] = (k > 0 || havePrevious_) && batch[k].picture.rgb == before.rgb;
-        if (!repeat[k]) fresh[freshCount++] = &batch[k].picture;
-    }
-    fnv1a64Batch(fresh, freshCount, hashes);
-    freshCount = 0;
     for (size_t k = 0; k < count; ++k) {
         Line& t = batch[k];
-        t.hash = !repeat[k] ? hashes[freshCount++] : k == 0 ? previousHash_ : batch[k - 1].hash;
+        if (t.repeat) t.hash = previousHash_;
+        previousHash_ = t.hash;
         if (!failed_.load(std::memory_order_relaxed) &&
             std::fprintf(file_, "%" PRId64 ",%" PRId64 ",%s,%s,%016" PRIx64 ",%u\n", t.frame, t.microseconds,
                          modeName(t.picture.mode), t.scene.c_str(), t.hash, unsigned(t.picture.borderIndex)) < 0)
             fail(errno);
-    }
-    if (count > 0) {
-        std::swap(batch[count - 1].picture, previous_);
-        previousHash_ = batch[count - 1].hash;
-        havePrevious_ = true;
     }
 }
 

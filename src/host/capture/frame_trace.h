@@ -3,9 +3,9 @@
 //
 // Lines wait in fours, so that four pictures are hashed side by side (FNV-1a is one long
 // chain of multiplications; four chains keep the multiplier busy). A picture like the one
-// before it keeps that one's hash: comparing costs far less than hashing. The comparing,
-// hashing and writing run on a thread of their own, a few batches behind the show, in the
-// frames' order.
+// before it keeps that one's hash: comparing costs far less than hashing. Two threads take the
+// batches by turns to make, compare and hash their pictures, a few batches behind the show (one
+// alone was slower than the show); a third writes the lines, in the frames' order.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -72,13 +72,23 @@ private:
         bool fromGraphics = false;
         int64_t frame = 0, microseconds = 0;
         std::string scene;
+        bool repeat = false;  // the same picture as the line before
         uint64_t hash = 0;
     };
     using Batch = std::array<Line, kTraceBatch>;
-    // Enough batches that the show seldom waits for the writer, whose pace varies less.
-    static constexpr size_t kBatches = 4;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // No threads to be had: each batch is hashed and written as it is handed over.
+    static constexpr bool kThreaded = false;
+#else
+    static constexpr bool kThreaded = true;
+#endif
+    static constexpr size_t kHashers = 2;
+    // Enough batches that the show seldom waits for the hashers, whose pace varies less.
+    static constexpr size_t kBatches = 6;
 
-    void handOver();  // the batch being filled goes to the writer
+    void handOver();  // the batch being filled goes to the hashers
+    void hashBatches();
+    void hashBatch(size_t number);
     void writeBatches();
     void writeBatch(Batch& batch, size_t count);
     bool report(std::string& error) const;
@@ -88,19 +98,22 @@ private:
     std::array<Batch, kBatches> batches_;
     std::array<size_t, kBatches> counts_{};
     size_t waiting_ = 0;  // lines in the batch being filled
-    // Batches by their number: the show fills batch `filling_`, the writer has written the
-    // ones below `written_`, and may write the ones below `handed_` (under lock_).
-    size_t filling_ = 0, handed_ = 0, written_ = 0;
+    // Batches by their number (under lock_): the show fills batch `filling_` and has handed on
+    // the ones below `handed_`; the hashers have taken those below `taken_`; the writer has
+    // written those below `written_`. A batch's slot is filled again only once the batch after
+    // it is written, so its pictures last until that one has been compared with them.
+    size_t filling_ = 0, handed_ = 0, taken_ = 0, written_ = 0;
+    // For each slot, one more than the number of the last batch in it whose pictures are made,
+    // and of the last one whose hashes are known.
+    std::array<size_t, kBatches> made_{}, hashed_{};
     bool stopping_ = false;
-    // The writer's own: the last picture it wrote a line for, and that line's hash.
-    pc::Picture previous_;
-    uint64_t previousHash_ = 0;
-    bool havePrevious_ = false;
+    uint64_t previousHash_ = 0;  // the writer's: the hash of the last line it wrote
     std::atomic<bool> failed_{false};
     std::string failure_;  // under lock_
     int errno_ = 0;        // under lock_
     mutable std::mutex lock_;
-    std::condition_variable handedMore_, wroteMore_;
+    std::condition_variable handedMore_, madeMore_, hashedMore_, wroteMore_;
+    std::array<std::thread, kHashers> hashers_;
     std::thread writer_;
 };
 
