@@ -201,14 +201,10 @@ struct WideEdge {
     template <SpanV spanV, WalkZ, class SpanBody>
     WIDE static void span(const WideEdge& e1, const WideEdge& e2, int32_t row, SpanBody& body)
     {
-        const int32_t a = _mm_cvtsi128_si32(e1.at) >> 8, b = _mm_cvtsi128_si32(e2.at) >> 8;
-        if (a == b) return;
-        const bool oneLeft = a < b;
-        const int32_t leftColumn = oneLeft ? a : b, rightColumn = oneLeft ? b : a;
-        const int32_t first = leftColumn > 0 ? leftColumn : 0;
-        const int32_t last = rightColumn < kFrameWidth - 1 ? rightColumn : kFrameWidth - 1;
-        if (first > last) return;
-        const __m128i pick = _mm_set1_epi32(-int32_t(oneLeft));
+        detail::SpanColumns columns;
+        if (!detail::spanColumns(_mm_cvtsi128_si32(e1.at) >> 8, _mm_cvtsi128_si32(e2.at) >> 8, columns)) return;
+        const int32_t leftColumn = columns.left, rightColumn = columns.right, first = columns.first, last = columns.last;
+        const __m128i pick = _mm_set1_epi32(-int32_t(columns.oneLeft));
         __m128i left = _mm_blendv_epi8(e2.at, e1.at, pick);
         __m128i right = _mm_xor_si128(_mm_xor_si128(e1.at, e2.at), left);
         if constexpr (spanV == SpanV::WholeTexelEnds) {

@@ -39,6 +39,26 @@ enum class WalkZ { Carried, None };
 
 namespace detail {
 
+// Where a row's span lies, from its two edges' columns (the floors of their x): `left` and
+// `right` bound the span itself, `first` and `last` the part of it inside the frame; columns
+// outside the frame are stepped over, not drawn.
+struct SpanColumns {
+    bool oneLeft;  // the first edge is the left one
+    int32_t left, right, first, last;
+};
+
+// False when the row draws nothing: its edges meet, or it lies beside the frame.
+inline bool spanColumns(int32_t a, int32_t b, SpanColumns& c)
+{
+    if (a == b) return false;
+    c.oneLeft = a < b;
+    c.left = c.oneLeft ? a : b;
+    c.right = c.oneLeft ? b : a;
+    c.first = c.left > 0 ? c.left : 0;
+    c.last = c.right < kFrameWidth - 1 ? c.right : kFrameWidth - 1;
+    return c.first <= c.last;
+}
+
 // One edge of the walk: where it stands, its steps per row and the rows it has left. The walk
 // takes any type with these members; a processor-specific one may keep them in vectors.
 struct WalkEdge {
@@ -86,15 +106,11 @@ struct WalkEdge {
 template <SpanV spanV, WalkZ walkZ, class SpanBody>
 inline void WalkEdge::span(const WalkEdge& e1, const WalkEdge& e2, int32_t row, SpanBody& body)
 {
-    const int32_t a = e1.x >> 8, b = e2.x >> 8;  // floor of the columns
-    if (a == b) return;
+    SpanColumns columns;
+    if (!spanColumns(e1.x >> 8, e2.x >> 8, columns)) return;
     // Values, not references, are picked: which edge is left follows the mesh, not a pattern.
-    const bool oneLeft = a < b;
-    const int32_t leftColumn = oneLeft ? a : b, rightColumn = oneLeft ? b : a;
-    // Columns outside the frame are stepped over, not drawn.
-    const int32_t first = leftColumn > 0 ? leftColumn : 0;
-    const int32_t last = rightColumn < kFrameWidth - 1 ? rightColumn : kFrameWidth - 1;
-    if (first > last) return;
+    const bool oneLeft = columns.oneLeft;
+    const int32_t leftColumn = columns.left, rightColumn = columns.right, first = columns.first, last = columns.last;
     const int32_t uLeft = oneLeft ? e1.u : e2.u, uRight = oneLeft ? e2.u : e1.u;
     int32_t vLeft = oneLeft ? e1.v : e2.v, vRight = oneLeft ? e2.v : e1.v;
     if constexpr (spanV == SpanV::WholeTexelEnds) {
