@@ -18,6 +18,9 @@ mkdir "$tmp/elsewhere"
 (cd "$tmp/elsewhere" && "$tmp/prefix/games/vexaline-capture" --trace "$tmp/installed.csv" >/dev/null 2>&1) ||
   fail "the installed capture failed"
 cmp "$tmp/build.csv" "$tmp/installed.csv" || fail "the installed copy traces another show"
+# Its video module is found from the program's own place.
+(cd "$tmp/elsewhere" && "$tmp/prefix/games/vexaline-capture" --video "$tmp/installed.mkv" --frames-max 10 \
+  >/dev/null 2>"$tmp/video.err") || fail "the installed capture made no video: $(cat "$tmp/video.err")"
 
 # A data/ in the working folder wins over the installed one, damaged files and all.
 mkdir -p "$tmp/damaged/data"
@@ -51,7 +54,7 @@ done
 deb=$(echo "$tmp"/deb/vexaline_*_amd64.deb)
 [ -f "$deb" ] || fail "no package was written"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$tmp/listing"
-for file in usr/games/vexaline usr/games/vexaline-capture \
+for file in usr/games/vexaline usr/games/vexaline-capture "usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/vexaline/vexaline-video.so" \
   usr/share/games/vexaline/data/veriviva.xm usr/share/games/vexaline/data/intropic.raw \
   usr/share/man/man6/vexaline.6.gz usr/share/man/man6/vexaline-capture.6.gz \
   usr/share/applications/vexaline.desktop usr/share/doc/vexaline/copyright usr/share/doc/vexaline/changelog.gz \
@@ -64,10 +67,13 @@ for name in $(ls "$build/data"); do
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package is not in section games"
 dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "the package's dependencies were not computed"
+dpkg-deb -f "$deb" Depends | grep -q libavcodec || fail "the package does not depend on the video module's libraries"
 dpkg-deb -x "$deb" "$tmp/unpacked"
 (cd "$tmp/elsewhere" && "$tmp/unpacked/usr/games/vexaline-capture" --trace "$tmp/unpacked.csv" >/dev/null 2>&1) ||
   fail "the packaged capture failed"
 cmp "$tmp/build.csv" "$tmp/unpacked.csv" || fail "the packaged copy traces another show"
+(cd "$tmp/elsewhere" && "$tmp/unpacked/usr/games/vexaline-capture" --video "$tmp/unpacked.mkv" --frames-max 10 \
+  >/dev/null 2>"$tmp/video.err") || fail "the packaged capture made no video: $(cat "$tmp/video.err")"
 # Lintian's warnings are shown; an error fails.
 report=$(lintian --fail-on none "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 [ -z "$report" ] || echo "$report"

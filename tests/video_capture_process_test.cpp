@@ -3,6 +3,7 @@
 // a few hundred display frames, so the tests take the same time however long the show grows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -386,6 +387,21 @@ TEST_F(VideoCapture, UnusableVideoRequestsFailWithOneLine)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
     }
+}
+
+// The program alone, without the video module beside it or where an installation puts it: a
+// video is refused in one line, and everything else still works.
+TEST_F(VideoCapture, WithoutItsVideoModuleOnlyAVideoIsRefused)
+{
+    testing_support::programCopy(dir.path, VEXALINE_CAPTURE);
+    ASSERT_TRUE(fs::remove(dir.path / "bin" / "vexaline-video.so"));
+    const Outcome r = capture("--video show.mkv --frames-max 10");
+    EXPECT_EQ(r.status, 2);
+    const std::string start = "vexaline-capture: cannot load the video module: ";
+    EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path / "show.mkv"));
+    EXPECT_EQ(capture("--trace trace.csv --frames-max 10").status, 0);
 }
 
 TEST_F(VideoCapture, AFullDiskEndsTheRunWithOneLineAndAFailingStatus)

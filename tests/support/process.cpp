@@ -89,6 +89,10 @@ std::string programCopy(const fs::path& dir, const fs::path& program)
     if (!fs::exists(copy)) {
         fs::create_directories(copy.parent_path());
         fs::copy_file(program, copy);
+        // The capture program's video module goes with it, as it sits beside it in the build.
+        const fs::path module = program.parent_path() / "vexaline-video.so";
+        if (fs::exists(module) && !fs::exists(copy.parent_path() / module.filename()))
+            fs::copy_file(module, copy.parent_path() / module.filename());
     }
     return "'" + copy.string() + "'";
 }

@@ -46,7 +46,8 @@ Outcome runShell(const std::filesystem::path& dir, const std::string& commandLin
 // wrapper such as xvfb-run).
 Outcome runProgram(const std::filesystem::path& dir, const std::filesystem::path& program, const std::string& args,
                    const std::string& prefix = "", std::chrono::seconds bound = kRunBound);
-// The command line that runs the copy of `program` in dir/bin, making the copy first.
+// The command line that runs the copy of `program` in dir/bin, making the copy first (with the
+// video module, for the capture program).
 std::string programCopy(const std::filesystem::path& dir, const std::filesystem::path& program);
 
 }  // namespace testing_support

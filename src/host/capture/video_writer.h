@@ -1,6 +1,8 @@
 #pragma once
 // A recording of the show as a video file: H.264 pictures at the display's own rate, the
-// music as the sound track, and in Matroska a chapter per scene. Built on the FFmpeg libraries.
+// music as the sound track, and in Matroska a chapter per scene. Built on the FFmpeg libraries,
+// which live in a module of their own (video_encoder.h) that open() loads: loading them takes
+// about 40 ms, which a run that records no video need not pay.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,13 +21,9 @@ public:
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    // The largest frames a player's H.264 decoder takes (level 6.2): at most this many blocks
-    // of 16x16, and this many pixels on a side.
-    static constexpr int kMaxMacroblocks = 139264;
-    static constexpr int kMaxSide = 8192;
-
-    // Opens `path` (.mkv or .mp4) for pictures of width x height (both even, within the
-    // limits above). Returns false with one line of reason.
+    // Opens `path` (.mkv or .mp4) for pictures of width x height (both even, within
+    // VideoEncoder's limits). Returns false with one line of reason, a module that cannot be
+    // loaded among them.
     bool open(const std::string& path, int width, int height, std::string& error);
 
     // The next display frame. After a failure every call returns false with the same reason.
