@@ -54,6 +54,31 @@ void pictureAndHash(benchmark::State& state)
 }
 BENCHMARK(pictureAndHash)->Unit(benchmark::kMicrosecond);
 
+// The intro's scan-out: the 640x480 hi-colour page as RGB, which a trace and a window take at
+// every display frame of the intro.
+void hiColourPicture(benchmark::State& state)
+{
+    bench::QuietMachine quiet;
+    pc::RealModeCallStructure call{};
+    call.eax = 0x4F02;  // mode 111h with its linear frame buffer
+    call.ebx = 0x4111;
+    pc::Regs r;
+    r.eax = 0x0300;  // the DPMI host's real-mode interrupt, 10h
+    r.ebx = 0x10;
+    r.programData = &call;
+    pc::int86(0x31, r);
+    if (quiet.machine.videoBios().mode() != pc::kHiColourMode) return state.SkipWithError("no mode 111h");
+    uint8_t* page = quiet.machine.memory().videoMemory();
+    for (size_t i = 0; i < 640 * 480 * 2; ++i) page[i] = uint8_t(i * 7 + i / 1280);
+    pc::Picture picture;
+    bench::CountAllocations allocations(state);
+    for (auto _ : state) {
+        pc::capturePicture(quiet.machine, picture);
+        benchmark::DoNotOptimize(picture.rgb.data());
+    }
+}
+BENCHMARK(hiColourPicture)->Unit(benchmark::kMicrosecond);
+
 // The floor beside every frame figure: one 64000-byte frame copied by the processor.
 void frameMemcpy(benchmark::State& state)
 {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "display/vesa.h"
 #include "display/vga.h"
@@ -194,6 +195,33 @@ TEST(VbeBios, ScanOutShowsThePageAtTheDisplayStartFromTheNextRetrace)
     pc::capturePicture(m, vga);
     EXPECT_EQ(vga.mode, 0x13);
     EXPECT_EQ(vga.width, 320);
+}
+
+// Every 16-bit pixel value, from a display start that is not a multiple of eight pixels, comes
+// out widened the same way, the last pixel of each row included.
+TEST(VbeBios, EveryPixelValueIsWidenedByItsTopBits)
+{
+    Program p;
+    pc::Machine& m = p.b.machine;
+    realModeVideoCall(0x4F02, 0x4111);
+    constexpr uint32_t kStart = 3;  // pixels into line 0
+    std::vector<uint16_t> page(640 * 480);
+    for (size_t i = 0; i < page.size(); ++i) page[i] = uint16_t(i * 40503u);  // odd: every value
+    std::memcpy(m.memory().videoMemory() + 2 * kStart, page.data(), page.size() * 2);
+    realModeVideoCall(0x4F07, 0x80, kStart, 0);
+    toNextRetrace(m);
+    pc::Picture shown;
+    pc::capturePicture(m, shown);
+    ASSERT_EQ(shown.rgb.size(), page.size() * 3);
+    const auto widened = [](uint32_t value, int bits) { return uint8_t(value << (8 - bits) | value >> (2 * bits - 8)); };
+    int mismatches = 0;
+    for (size_t i = 0; i < page.size(); ++i) {
+        const uint16_t v = page[i];
+        const uint8_t expected[3] = {widened(v >> 11, 5), widened((v >> 5) & 63, 6), widened(v & 31, 5)};
+        if (std::memcmp(&shown.rgb[3 * i], expected, 3) != 0 && ++mismatches < 5)
+            ADD_FAILURE() << "pixel " << i % 640 << "," << i / 640 << " of value " << v;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 // The frame buffer is reached at the linear address the DPMI host hands back, never at the
