@@ -3,9 +3,10 @@
 //
 // Lines wait in fours, so that four pictures are hashed side by side (FNV-1a is one long
 // chain of multiplications; four chains keep the multiplier busy). A picture like the one
-// before it keeps that one's hash: comparing costs far less than hashing. Two threads take the
+// before it keeps that one's hash: comparing costs far less than hashing. Three threads take the
 // batches by turns to make, compare and hash their pictures, a few batches behind the show (one
-// alone was slower than the show); a third writes the lines, in the frames' order.
+// alone was slower than the show, and two still made it wait in its quickest scenes); a fourth
+// writes the lines, in the frames' order.
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -82,7 +83,7 @@ private:
 #else
     static constexpr bool kThreaded = true;
 #endif
-    static constexpr size_t kHashers = 2;
+    static constexpr size_t kHashers = 3;
     // Enough batches that the show seldom waits for the hashers, whose pace varies less.
     static constexpr size_t kBatches = 6;
 
