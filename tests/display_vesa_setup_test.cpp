@@ -213,7 +213,9 @@ TEST(VbeBios, EveryPixelValueIsWidenedByItsTopBits)
     pc::Picture shown;
     pc::capturePicture(m, shown);
     ASSERT_EQ(shown.rgb.size(), page.size() * 3);
-    const auto widened = [](uint32_t value, int bits) { return uint8_t(value << (8 - bits) | value >> (2 * bits - 8)); };
+    const auto widened = [](uint32_t value, int bits) {
+        return uint8_t(value << (8 - bits) | value >> (2 * bits - 8));
+    };
     int mismatches = 0;
     for (size_t i = 0; i < page.size(); ++i) {
         const uint16_t v = page[i];
