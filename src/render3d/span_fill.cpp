@@ -263,12 +263,33 @@ WIDE inline TriangleSpan spanOf(int32_t row, int32_t first, int32_t count, __m12
     return TriangleSpan{row, first, count, at[1], by[1], at[2], by[2], at[3], by[3]};
 }
 
+// The wide walk, handing each span to `body` one span late: the next span's steps, a long chain
+// of conversions and a multiplication, are then worked out while the pixels of the span before
+// are drawn, rather than after the mispredicted end of its pixel loop. Rows never share pixels,
+// and the spans still reach the body in their order.
+template <SpanV spanV, WalkZ walkZ, class SpanBody>
+WIDE inline void walkOneSpanLate(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanBody&& body)
+{
+    struct Span {
+        int32_t row, first, count;
+        __m128i start, step;
+    } pending{};
+    bool havePending = false;
+    walkTriangle<spanV, walkZ, WideEdge>(
+        c0, c1, c2, [&](int32_t row, int32_t first, int32_t count, __m128i start, __m128i step) {
+            if (havePending) body(pending.row, pending.first, pending.count, pending.start, pending.step);
+            pending = {row, first, count, start, step};
+            havePending = true;
+        });
+    if (havePending) body(pending.row, pending.first, pending.count, pending.start, pending.step);
+}
+
 // Flattened, so that the walk and its span loop are compiled for the wide processor together.
 WIDE __attribute__((flatten)) void depthTestedWide(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2,
                                                    SpanFrame& frame, const int32_t* wall, int32_t windowOffset,
                                                    const SpanTexels& texels)
 {
-    walkTriangle<SpanV::FromEdges, WalkZ::Carried, WideEdge>(
+    walkOneSpanLate<SpanV::FromEdges, WalkZ::Carried>(
         c0, c1, c2, [&](int32_t row, int32_t first, int32_t count, __m128i start, __m128i step) {
             depthTestedSpan(spanOf(row, first, count, start, step), frame, wall, windowOffset, texels);
         });
@@ -277,7 +298,7 @@ WIDE __attribute__((flatten)) void depthTestedWide(const WalkCorner& c0, const W
 WIDE __attribute__((flatten)) void texturedWide(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2,
                                                 SpanFrame& frame, const SpanTexels& texels)
 {
-    walkTriangle<SpanV::WholeTexelEnds, WalkZ::None, WideEdge>(
+    walkOneSpanLate<SpanV::WholeTexelEnds, WalkZ::None>(
         c0, c1, c2, [&](int32_t row, int32_t first, int32_t count, __m128i start, __m128i step) {
             textureSpan(spanOf(row, first, count, start, step), frame, texels);
         });
@@ -286,7 +307,7 @@ WIDE __attribute__((flatten)) void texturedWide(const WalkCorner& c0, const Walk
 WIDE __attribute__((flatten)) void zBufferedWide(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2,
                                                  SpanFrame& frame, int32_t* depth, const SpanTexels& texels)
 {
-    walkTriangle<SpanV::FromEdges, WalkZ::Carried, WideEdge>(
+    walkOneSpanLate<SpanV::FromEdges, WalkZ::Carried>(
         c0, c1, c2, [&](int32_t row, int32_t first, int32_t count, __m128i start, __m128i step) {
             zBufferedRowWide(row, first, count, start, step, frame, depth, texels);
         });
