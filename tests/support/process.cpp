@@ -94,7 +94,7 @@ std::string programCopy(const fs::path& dir, const fs::path& program)
         if (fs::exists(module) && !fs::exists(copy.parent_path() / module.filename()))
             fs::copy_file(module, copy.parent_path() / module.filename());
     }
-    return "'" + copy.string() + "'";
+    return std::string("'").append(copy.string()).append("'");
 }
 
 Outcome runProgram(const fs::path& dir, const fs::path& program, const std::string& args, const std::string& prefix,

@@ -126,7 +126,8 @@ std::string pastTheEnd(const host::CaptureOptions& options, int64_t frames, bool
     int keyCount = 0;
     for (const auto& [frame, key] : options.keys) {
         if (frame <= frames) continue;
-        keys += (keyCount++ ? "," : "") + std::to_string(frame);
+        if (keyCount++) keys += ',';
+        keys += std::to_string(frame);
     }
     if (keyCount > 0) {
         if (!asked.empty()) asked += " and ";

@@ -279,7 +279,7 @@ std::string program(const char* path, const char* name)
     return p;
 }
 
-std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const std::filesystem::path& p) { return std::string("'").append(p.string()).append("'"); }
 
 void expectNoComplaint(const std::string& output, const char* player)
 {
