@@ -1,6 +1,8 @@
 #include "effects/wormhole.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "assets/object_loader.h"
 #include "display/frame.h"
@@ -68,9 +70,20 @@ void drawTunnel(display::ScreenBuffer& target)
     // Adding in 16 bits wraps exactly as the sum of the signed entry and the scroll, masked.
     const uint16_t scroll = uint16_t(textureScroll);
     uint8_t* out = target.data();
+    // Four table entries read as one word and four texels stored as one: a fourth of the
+    // loads and stores a pixel at a time would take beside the texel reads themselves. Entry k
+    // of the word is the k-th in memory, as on every processor this program is built for.
+    static_assert(std::endian::native == std::endian::little);
     for (int32_t y = 0; y < 200; ++y, out += 320) {
         const uint16_t* row = tunnelTexelTable.data() + windowOffset + y * render3d::kTunnelTableWidth;
-        for (int32_t x = 0; x < 320; ++x) out[x] = texels[uint16_t(row[x] + scroll)];
+        for (int32_t x = 0; x < 320; x += 4) {
+            uint64_t entries;
+            std::memcpy(&entries, row + x, sizeof entries);
+            uint32_t four = 0;
+            for (int32_t k = 0; k < 4; ++k)
+                four |= uint32_t(texels[uint16_t(uint16_t(entries >> (16 * k)) + scroll)]) << (8 * k);
+            std::memcpy(out + x, &four, sizeof four);
+        }
     }
 }
 
