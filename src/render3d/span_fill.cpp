@@ -203,7 +203,8 @@ struct WideEdge {
     {
         detail::SpanColumns columns;
         if (!detail::spanColumns(_mm_cvtsi128_si32(e1.at) >> 8, _mm_cvtsi128_si32(e2.at) >> 8, columns)) return;
-        const int32_t leftColumn = columns.left, rightColumn = columns.right, first = columns.first, last = columns.last;
+        const int32_t leftColumn = columns.left, rightColumn = columns.right, first = columns.first,
+                      last = columns.last;
         const __m128i pick = _mm_set1_epi32(-int32_t(columns.oneLeft));
         __m128i left = _mm_blendv_epi8(e2.at, e1.at, pick);
         __m128i right = _mm_xor_si128(_mm_xor_si128(e1.at, e2.at), left);
