@@ -107,7 +107,7 @@ TEST(IntroPicture, AShortFileIsShownWithoutAMessage)
 {
     AssetsDir dir;
     auto rgb = gradient(3);
-    rgb.resize(rgb.size() - 3);  // two rows and all but one pixel of the third
+    rgb.erase(rgb.end() - 3, rgb.end());  // two rows and all but one pixel of the third
     dir.write("intropic.raw", rgb);
     Program p(dir.config());
     const auto run = runReader(p.b, effects::showIntroPicture);
