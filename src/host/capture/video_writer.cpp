@@ -14,12 +14,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Beside the program in a build folder, else where the installation put it relative to the
-// program. Only these two places are tried, never the loader's search path.
+// program. Only these places are tried, never the loader's search path nor the working folder:
+// a program whose own place cannot be read takes the configured installed path as it is.
 fs::path videoModulePath()
 {
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return fs::path(VEXALINE_INSTALLED_VIDEO_MODULE);
+    if (ec || !program.is_absolute()) return fs::path(VEXALINE_INSTALLED_VIDEO_MODULE_PATH);
     const fs::path beside = program.parent_path() / kVideoModuleName;
     if (fs::is_regular_file(beside, ec)) return beside;
     return (program.parent_path() / VEXALINE_INSTALLED_VIDEO_MODULE).lexically_normal();
