@@ -25,18 +25,10 @@ void captureGraphics(const Machine& m, Picture& p)
 {
     p.width = 320;
     p.height = 200;
-    p.rgb.resize(size_t(p.width) * size_t(p.height) * 3);
-    // A window takes a picture at every scan-out, 70 times a second: each pixel is one 4-byte
-    // copy from the table, the next pixel overwriting the spare byte, rather than three.
-    uint8_t lut[256][4];
-    for (int i = 0; i < 256; ++i) {
-        widen(m.dac().entry(i), lut[i]);
-        lut[i][3] = 0;
-    }
-    const uint8_t* vram = m.memory().at(kVgaWindow, kVgaFrameBytes);
-    uint8_t* out = p.rgb.data();
-    for (size_t i = 0; i + 1 < kVgaFrameBytes; ++i, out += 3) std::memcpy(out, lut[vram[i]], 4);
-    std::memcpy(out, lut[vram[kVgaFrameBytes - 1]], 3);
+    // A window takes a picture at every scan-out, 70 times a second.
+    WidenedPalette palette;
+    widenPalette(m, palette);
+    graphicsToRgb(m.memory().at(kVgaWindow, kVgaFrameBytes), palette, p.rgb);
 }
 
 // 5:6:5 pixels, each field widened to 8 bits by repeating its top bits below it, so that
@@ -172,13 +164,28 @@ void capturePicture(const Machine& machine, Picture& picture)
         captureHiColour(machine, picture);
     else
         captureText(machine, picture);
-    if (!machine.attributes().screenEnabled()) {
-        for (size_t i = 0; i < picture.rgb.size(); i += 3) {
-            picture.rgb[i] = picture.border[0];
-            picture.rgb[i + 1] = picture.border[1];
-            picture.rgb[i + 2] = picture.border[2];
-        }
+    if (!machine.attributes().screenEnabled()) fillWithBorder(picture);
+}
+
+void widenPalette(const Machine& machine, WidenedPalette& palette)
+{
+    for (size_t i = 0; i < palette.size(); ++i) {
+        widen(machine.dac().entry(int(i)), palette[i].data());
+        palette[i][3] = 0;
     }
+}
+
+void graphicsToRgb(const uint8_t* pixels, const WidenedPalette& palette, std::vector<uint8_t>& rgb)
+{
+    rgb.resize(kVgaFrameBytes * 3);
+    uint8_t* out = rgb.data();
+    for (size_t i = 0; i + 1 < kVgaFrameBytes; ++i, out += 3) std::memcpy(out, palette[pixels[i]].data(), 4);
+    std::memcpy(out, palette[pixels[kVgaFrameBytes - 1]].data(), 3);
+}
+
+void fillWithBorder(Picture& picture)
+{
+    for (size_t i = 0; i + 3 <= picture.rgb.size(); i += 3) std::memcpy(&picture.rgb[i], picture.border, 3);
 }
 
 uint64_t fnv1a64(const uint8_t* data, size_t size)

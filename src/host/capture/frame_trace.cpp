@@ -25,10 +25,7 @@ bool takeGraphicsFrame(const pc::Machine& machine, GraphicsFrame& frame)
 {
     if (machine.videoBios().mode() != 0x13) return false;
     std::memcpy(frame.pixels.data(), machine.memory().at(pc::kVgaWindow, pc::kVgaFrameBytes), pc::kVgaFrameBytes);
-    for (int i = 0; i < 256; ++i) {
-        const pc::Rgb6& c = machine.dac().entry(i);
-        frame.colours[size_t(i)] = {pc::VgaDac::widen(c.r), pc::VgaDac::widen(c.g), pc::VgaDac::widen(c.b), 0};
-    }
+    pc::widenPalette(machine, frame.colours);
     frame.borderIndex = machine.attributes().overscan();
     std::memcpy(frame.border, frame.colours[frame.borderIndex].data(), 3);
     frame.screenEnabled = machine.attributes().screenEnabled();
@@ -42,16 +39,8 @@ void makePicture(const GraphicsFrame& frame, pc::Picture& picture)
     picture.height = 200;
     picture.borderIndex = frame.borderIndex;
     std::memcpy(picture.border, frame.border, 3);
-    picture.rgb.resize(pc::kVgaFrameBytes * 3);
-    uint8_t* out = picture.rgb.data();
-    if (!frame.screenEnabled) {
-        for (size_t i = 0; i < picture.rgb.size(); i += 3) std::memcpy(out + i, frame.border, 3);
-        return;
-    }
-    // Four bytes a pixel from the table, the next pixel overwriting the spare one.
-    const uint8_t* pixels = frame.pixels.data();
-    for (size_t i = 0; i + 1 < pc::kVgaFrameBytes; ++i, out += 3) std::memcpy(out, frame.colours[pixels[i]].data(), 4);
-    std::memcpy(out, frame.colours[pixels[pc::kVgaFrameBytes - 1]].data(), 3);
+    pc::graphicsToRgb(frame.pixels.data(), frame.colours, picture.rgb);
+    if (!frame.screenEnabled) pc::fillWithBorder(picture);
 }
 
 void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* hashes)

@@ -29,7 +29,7 @@ inline constexpr size_t kTraceBatch = 4;
 // thread needs to make that picture itself, so that the show only copies the frame.
 struct GraphicsFrame {
     std::array<uint8_t, pc::kVgaFrameBytes> pixels{};
-    std::array<std::array<uint8_t, 4>, 256> colours{};  // each DAC entry widened, then a spare 0
+    pc::WidenedPalette colours{};
     uint8_t borderIndex = 0;
     uint8_t border[3] = {0, 0, 0};
     bool screenEnabled = true;
