@@ -111,8 +111,15 @@ TEST_F(Window, AfterTheEndTheLastScreenStaysUntilAKeyAndF12SavesIt)
     if (!have("xdotool ffmpeg")) GTEST_SKIP() << "xdotool or ffmpeg (Debian packages of those names) is missing";
     fs::remove(dir.path / "data" / "veriviva.xm");
     testing_support::writeFile(dir.path / "vexaline-0001.png", {1, 2, 3});  // an earlier one is kept
+    // The error reaches the program's stream before its screen reaches the window, which shows
+    // each picture at its moment: F12 waits for text on the display itself.
     const WindowRun r = runWindow(dir.path, "SDL_AUDIODRIVER=dummy",
-                                  "waitfor \"grep -q 'MIDAS Error' err.txt\" &&\n"
+                                  "textShown() {\n"
+                                  "  ffmpeg -v error -f x11grab -video_size 1024x768 -i \"$DISPLAY\" -frames:v 1 \\\n"
+                                  "    -f rawvideo -pix_fmt gray - | tr -d '\\000-\\100' | wc -c | {\n"
+                                  "    read lit; [ \"$lit\" -gt 500 ]; }\n"
+                                  "}\n"
+                                  "waitfor \"grep -q 'MIDAS Error' err.txt\" && waitfor textShown &&\n"
                                   "xdotool search --sync --name Vexaline windowfocus --sync key F12 &&\n"
                                   "waitfor \"grep -q 'saved vexaline-0002.png' err.txt\" &&\n"
                                   "xdotool search --sync --name Vexaline windowfocus --sync key space");
