@@ -222,6 +222,7 @@ std::string describe(const SceneRow& r)
 std::string explain(const Digest& want, const Digest& got)
 {
     std::ostringstream why;
+    bool picturesDiffer = false;
     const size_t rows = std::max(want.scenes.size(), got.scenes.size());
     const SceneRow none{"(none)"};
     const auto row = [&](const Digest& d, size_t i) -> const SceneRow& {
@@ -232,8 +233,10 @@ std::string explain(const Digest& want, const Digest& got)
             why << "  pictures: the first scene whose frames differ is " << row(got, i).name << " ("
                 << describe(row(got, i)) << "; the digest: " << row(want, i).name << ", " << describe(row(want, i))
                 << ")\n";
+            picturesDiffer = true;
             break;
         }
+    bool frameNamed = false;
     const int64_t lastFrame = std::max(want.checks.empty() ? 0 : want.checks.rbegin()->first,
                                        got.checks.empty() ? 0 : got.checks.rbegin()->first);
     for (int64_t f = 1; f <= lastFrame; ++f) {
@@ -247,8 +250,11 @@ std::string explain(const Digest& want, const Digest& got)
                 : w == want.checks.end() ? "past the digest's end"
                                          : "whose check differs")
             << "\n";
+        frameNamed = true;
         break;
     }
+    if (picturesDiffer && !frameNamed)
+        why << "  no display frame's check differs: a changed frame keeps its 6-bit check one time in 64\n";
     for (size_t i = 0; i < rows; ++i)
         if (!row(want, i).sameSound(row(got, i))) {
             why << "  sound: the first scene whose sound differs is " << row(got, i).name << " ("
