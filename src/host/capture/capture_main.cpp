@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -140,12 +141,11 @@ std::string pastTheEnd(const host::CaptureOptions& options, int64_t frames, bool
                          : "show (" + std::to_string(frames) + " display frames)");
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int capture(int argc, char** argv)
 {
     ensureStandardStreams();
-    host::startStopSignals(std::chrono::seconds(2), onStalled);
+    const bool signalsTaken = host::startStopSignals(std::chrono::seconds(2), onStalled);
+    const int signalsErrno = errno;
     streams.start();
 
     std::string why;
@@ -167,6 +167,10 @@ int main(int argc, char** argv)
     for (const auto& [option, name] : {std::pair{"--trace", options.tracePath}, {"--video", options.videoPath}})
         if (namesAPngFrame(name, options)) return fail(std::string(option) + " and --png name the same file: " + name);
 
+    // Without its thread a signal would end the run with the outputs unfinished; a run without
+    // outputs has nothing to finish.
+    if (!signalsTaken && (!options.tracePath.empty() || !options.videoPath.empty() || !options.pngDir.empty()))
+        return fail(std::string("cannot start a thread to take signals: ") + std::strerror(signalsErrno));
     const auto root = host::findDriveRoot(why);
     if (!root) return fail(why);
 
@@ -193,8 +197,8 @@ int main(int argc, char** argv)
     // From here on a signal waits for the outputs to be finished.
     host::takeStopSignal();
     const Stop stopped = headless.stopped();
-    const bool showEnded =
-        stopped == Stop::None && status != host::kStatusWaitsForKey && status != host::kStatusMachineFault;
+    const bool showEnded = stopped == Stop::None && status != host::kStatusWaitsForKey &&
+                           status != host::kStatusMachineFault && status != host::kStatusOutOfMemory;
     if (showEnded) recorder.holdEndScreen(machine);
     recorder.finish(wallStart);
     progress.clear();
@@ -208,6 +212,7 @@ int main(int argc, char** argv)
     if (recorder.failed()) {
         streams.say(recorder.failure());
         if (signal == 0 && recorder.failureErrno() == EPIPE) signal = SIGPIPE;
+        if (signal == 0 && recorder.failureErrno() == ENOMEM) return host::kStatusOutOfMemory;
         return signal != 0 ? 128 + signal : kStatusBadRequest;
     }
     if (signal != 0) {
@@ -229,4 +234,20 @@ int main(int argc, char** argv)
         streams.say(line);
     }
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // A file-size limit is a full disk: the write that meets it fails (EFBIG) and is reported,
+    // where the signal would end the run silently with its outputs unfinished.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return capture(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Outside the show: setting up the machine or an output.
+        streams.say(host::kOutOfMemory);
+        return host::kStatusOutOfMemory;
+    }
 }

@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "capture_streams.h"
@@ -87,7 +88,12 @@ bool Recorder::open(std::string& why)
             why = "cannot write " + options_.tracePath + ": " + std::strerror(errno);
             return false;
         }
-        trace_ = std::make_unique<FrameTrace>(traceFile_.get());
+        try {
+            trace_ = std::make_unique<FrameTrace>(traceFile_.get());
+        } catch (const std::system_error& e) {
+            why = "cannot start the trace's threads: " + e.code().message();
+            return false;
+        }
         openTrace = traceFile_.get();
         struct stat s {};
         outputOnStdout_ = fstat(fileno(traceFile_.get()), &s) == 0 && reachesStdout(s);
@@ -133,7 +139,7 @@ void Recorder::frame(pc::Machine& machine, int64_t frame, pc::Time at, Progress&
                 video_->beginChapter(chapterTitle(scene_));
         }
         if (!video_->addPicture(picture, why) || !card.error.empty())
-            noteFailure(card.error.empty() ? why : card.error);
+            noteVideoFailure(card.error.empty() ? why : card.error);
         progress.update(frame);
     }
     if (wantPng && !failed()) {
@@ -154,7 +160,7 @@ void Recorder::holdEndScreen(const pc::Machine& machine)
     video_->beginChapter("End");
     std::string why;
     for (int64_t i = 0; i < kEndTextFrames && !failed(); ++i)
-        if (!video_->addPicture(screen, why)) noteFailure(why);
+        if (!video_->addPicture(screen, why)) noteVideoFailure(why);
     heldEnd_ = !failed();
 }
 
@@ -164,7 +170,7 @@ void Recorder::finish(const std::chrono::steady_clock::time_point& wallStart)
     if (trace_ && !trace_->finish(why)) noteTraceFailure(why);
     if (video_) {
         // A video whose run failed elsewhere is still made playable, as far as it got.
-        if (!video_->finish(why)) noteFailure(why);
+        if (!video_->finish(why)) noteVideoFailure(why);
         videoOpen = false;
         if (!failed()) {
             const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -190,6 +196,12 @@ void Recorder::noteStreamFailure(const char* stream, int number)
 void Recorder::noteFailure(const std::string& why)
 {
     if (failure_.empty()) failure_ = why;
+}
+
+void Recorder::noteVideoFailure(const std::string& why)
+{
+    if (!failed()) failureErrno_ = video_->failedErrno();
+    noteFailure(why);
 }
 
 void Recorder::noteTraceFailure(const std::string& why)

@@ -102,6 +102,7 @@ public:
 private:
     void noteFailure(const std::string& why);
     void noteTraceFailure(const std::string& why);
+    void noteVideoFailure(const std::string& why);
 
     const CaptureOptions& options_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile_{nullptr, std::fclose};

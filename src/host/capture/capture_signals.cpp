@@ -4,9 +4,11 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace host {
@@ -32,7 +34,7 @@ void watch(sigset_t set, std::chrono::milliseconds grace, void (*stalled)(int))
 
 }  // namespace
 
-void startStopSignals(std::chrono::milliseconds grace, void (*stalled)(int signal))
+bool startStopSignals(std::chrono::milliseconds grace, void (*stalled)(int signal))
 {
     constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
     sigset_t set;
@@ -47,7 +49,14 @@ void startStopSignals(std::chrono::milliseconds grace, void (*stalled)(int signa
         struct sigaction was {};
         if (s != SIGHUP && sigaction(s, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) std::signal(s, SIG_DFL);
     }
-    std::thread(watch, set, grace, stalled).detach();
+    try {
+        std::thread(watch, set, grace, stalled).detach();
+    } catch (const std::system_error& e) {
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        errno = e.code().value();
+        return false;
+    }
+    return true;
 }
 
 int caughtStopSignal() { return caught.load(); }

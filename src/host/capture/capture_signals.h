@@ -9,8 +9,10 @@ namespace host {
 
 // Blocks the signals in this thread and in every thread started after it; call it first in
 // main. `stalled` runs on the signal thread when the main flow has not taken the first signal
-// within `grace`, or when a second signal comes; it must end the process.
-void startStopSignals(std::chrono::milliseconds grace, void (*stalled)(int signal));
+// within `grace`, or when a second signal comes; it must end the process. False, with errno
+// set, when the thread cannot be started: the signals then keep their usual effect, and no
+// stop signal is ever caught.
+bool startStopSignals(std::chrono::milliseconds grace, void (*stalled)(int signal));
 
 // The first stop signal that came, or 0.
 int caughtStopSignal();

@@ -3,6 +3,8 @@
 #include "frame_scaler.h"
 #include "video_encoder.h"
 
+#include <sys/resource.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -11,12 +13,15 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -38,6 +43,15 @@ constexpr int64_t soundFramesFor(int64_t pictures)
 {
     return pictures * pc::kFramePeriod * pc::kSoundRate / pc::kDotClockHz;
 }
+
+// What a file may hold beside its packets, in the worst case: per packet its block or sample
+// entries, and once the header, the index, the chapters and the tags. A file-size limit
+// leaves this much room so that the file can still be closed.
+constexpr int64_t kPacketOverhead = 48;
+constexpr int64_t kClosingRoom = 256 * 1024;
+
+// The errno behind an FFmpeg error code, or 0 for FFmpeg's own codes.
+int errnoOf(int code) { return code < 0 && code > -4096 ? -code : 0; }
 
 std::string ffmpegError(int code)
 {
@@ -70,6 +84,22 @@ struct OutputRelease {
 };
 using Output = std::unique_ptr<AVFormatContext, OutputRelease>;
 
+// x264 says only "Generic error in an external library" when the process may start no more
+// threads: an encoder of the same size that opens on the calling thread alone tells that case
+// from the others.
+bool threadsRefused(const AVCodec* h264, int width, int height)
+{
+    const CodecContext single(avcodec_alloc_context3(h264));
+    if (!single) return false;
+    single->width = width;
+    single->height = height;
+    single->pix_fmt = AV_PIX_FMT_YUV420P;
+    single->time_base = kFrameDuration;
+    single->thread_count = 1;
+    av_opt_set(single->priv_data, "preset", "superfast", 0);
+    return avcodec_open2(single.get(), h264, nullptr) >= 0;
+}
+
 // The recording as FFmpeg makes it.
 class FfmpegVideoWriter final : public VideoEncoder {
 public:
@@ -83,6 +113,7 @@ public:
     void endChapter() override;
     bool finish(std::string& error) override;
     int64_t pictures() const override;
+    int failedErrno() const override;
 
 private:
     struct State;
@@ -101,6 +132,12 @@ struct FfmpegVideoWriter::State {
     bool matroska = false;
     bool headerWritten = false;
     bool finished = false;
+    // The file-size limit the process runs under, and the bytes the file may come to with what
+    // has been written so far. The packet that would pass the limit is not written: the
+    // recording stops as on a full disk, yet the file is closed, playable as far as it got.
+    int64_t fileLimit = INT64_MAX;
+    int64_t fileBytes = 0;
+    bool closable = false;
 
     // The show's thread renders pictures into frames; the encoding thread encodes and writes
     // them, and the sound, in the order they were given. What follows up to `encoder` is shared
@@ -120,6 +157,7 @@ struct FfmpegVideoWriter::State {
     std::vector<AVFrame*> freeFrames;
     std::vector<std::vector<int16_t>> spareSound;
     std::string failure;
+    int failureErrno = 0;
     bool abandon = false;
     std::thread encoder;
 
@@ -156,10 +194,13 @@ struct FfmpegVideoWriter::State {
         }
     }
 
-    bool fail(std::string why)
+    bool fail(std::string why, int number = 0)
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (failure.empty()) failure = std::move(why);
+        if (failure.empty()) {
+            failure = std::move(why);
+            failureErrno = number;
+        }
         return false;
     }
     std::string failed()
@@ -190,44 +231,60 @@ struct FfmpegVideoWriter::State {
                 jobs.pop_front();
             }
             const bool ok = failed().empty();
-            switch (job.kind) {
-            case Job::Kind::Picture:
-                if (ok) {
-                    job.frame->pts = encodedPictures++;
-                    if (encode(video.get(), videoStream, job.frame)) encodeSound(false);
+            try {
+                if (encodeJob(job, ok)) return;
+            } catch (const std::bad_alloc&) {
+                fail("out of memory", ENOMEM);
+                if (job.kind == Job::Kind::Picture && held != job.frame) {
+                    release(held);
+                    held = job.frame;
                 }
-                release(held);
-                held = job.frame;
-                break;
-            case Job::Kind::Repeat:
-                if (ok && held) {
-                    held->pts = encodedPictures++;
-                    if (encode(video.get(), videoStream, held)) encodeSound(false);
-                }
-                break;
-            case Job::Kind::EndSound:
-                soundEnd = soundFramesFor(encodedPictures);
-                if (soundEncoded + int64_t(pendingSound.size() / 2) > soundEnd)
-                    pendingSound.resize(size_t(std::max<int64_t>(0, soundEnd - soundEncoded)) * 2);
-                break;
-            case Job::Kind::Sound:
-                if (ok && soundEnd < 0) takeSound(job.firstFrame, job.sound);
-                {
-                    std::lock_guard<std::mutex> guard(lock);
-                    spareSound.push_back(std::move(job.sound));
-                }
-                break;
-            case Job::Kind::End: {
-                bool quit = false;
-                {
-                    std::lock_guard<std::mutex> guard(lock);
-                    quit = abandon;
-                }
-                if (ok && !quit) endTracks();
-                return;
-            }
+                if (job.kind == Job::Kind::End) return;
             }
         }
+    }
+
+    // One job; true at the end.
+    bool encodeJob(Job& job, bool ok)
+    {
+        switch (job.kind) {
+        case Job::Kind::Picture:
+            if (ok) {
+                job.frame->pts = encodedPictures++;
+                if (encode(video.get(), videoStream, job.frame)) encodeSound(false);
+            }
+            release(held);
+            held = job.frame;
+            break;
+        case Job::Kind::Repeat:
+            if (ok && held) {
+                held->pts = encodedPictures++;
+                if (encode(video.get(), videoStream, held)) encodeSound(false);
+            }
+            break;
+        case Job::Kind::EndSound:
+            soundEnd = soundFramesFor(encodedPictures);
+            if (soundEncoded + int64_t(pendingSound.size() / 2) > soundEnd)
+                pendingSound.resize(size_t(std::max<int64_t>(0, soundEnd - soundEncoded)) * 2);
+            break;
+        case Job::Kind::Sound:
+            if (ok && soundEnd < 0) takeSound(job.firstFrame, job.sound);
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                spareSound.push_back(std::move(job.sound));
+            }
+            break;
+        case Job::Kind::End: {
+            bool quit = false;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                quit = abandon;
+            }
+            if (ok && !quit) endTracks();
+            return true;
+        }
+        }
+        return false;
     }
 
     void release(AVFrame* frame)
@@ -268,18 +325,25 @@ struct FfmpegVideoWriter::State {
         for (;;) {
             const int got = avcodec_receive_packet(codec, packet.get());
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
-            if (got < 0) return fail("encoding failed: " + ffmpegError(got));
+            if (got < 0) return fail("encoding failed: " + ffmpegError(got), errnoOf(got));
             av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
+            fileBytes += packet->size + kPacketOverhead;
+            if (fileBytes + kClosingRoom > fileLimit) {
+                av_packet_unref(packet.get());
+                closable = true;
+                return fail("cannot write " + std::string(format->url) + ": " + std::strerror(EFBIG), EFBIG);
+            }
             const int wrote = av_interleaved_write_frame(format.get(), packet.get());
-            if (wrote < 0) return fail("cannot write " + std::string(format->url) + ": " + ffmpegError(wrote));
+            if (wrote < 0)
+                return fail("cannot write " + std::string(format->url) + ": " + ffmpegError(wrote), errnoOf(wrote));
         }
     }
 
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame)
     {
         const int sent = avcodec_send_frame(codec, frame);
-        if (sent < 0) return fail("encoding failed: " + ffmpegError(sent));
+        if (sent < 0) return fail("encoding failed: " + ffmpegError(sent), errnoOf(sent));
         return drain(codec, stream);
     }
 
@@ -305,7 +369,7 @@ struct FfmpegVideoWriter::State {
                 n = available;
             }
             if (n < soundFrameSize && !last) break;
-            if (av_frame_make_writable(soundFrame.get()) < 0) return fail("out of memory");
+            if (av_frame_make_writable(soundFrame.get()) < 0) return fail("out of memory", ENOMEM);
             soundFrame->nb_samples = int(n);
             const int16_t* in = pendingSound.data() + used;
             if (sound->sample_fmt == AV_SAMPLE_FMT_FLTP) {
@@ -330,7 +394,7 @@ struct FfmpegVideoWriter::State {
     // The display's picture into a YUV frame, framed by the border and black bars.
     bool render(const pc::Picture& p, AVFrame* picture)
     {
-        if (av_frame_make_writable(picture) < 0) return fail("out of memory");
+        if (av_frame_make_writable(picture) < 0) return fail("out of memory", ENOMEM);
         scaler->render(p, picture->data, picture->linesize);
         return true;
     }
@@ -375,7 +439,7 @@ bool FfmpegVideoWriter::open(const std::string& path, int width, int height, std
     s.scaler = std::make_unique<FrameScaler>(width, height);
 
     s.video.reset(avcodec_alloc_context3(h264));
-    if (!s.video) return failed("out of memory");
+    if (!s.video) throw std::bad_alloc();
     s.video->width = width;
     s.video->height = height;
     s.video->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -402,10 +466,12 @@ bool FfmpegVideoWriter::open(const std::string& path, int width, int height, std
     av_opt_set(s.video->priv_data, "preset", "superfast", 0);
     av_opt_set(s.video->priv_data, "crf", "20", 0);
     if ((got = avcodec_open2(s.video.get(), h264, nullptr)) < 0)
-        return failed("cannot start the H.264 encoder: " + ffmpegError(got));
+        return failed(threadsRefused(h264, width, height)
+                          ? std::string("cannot start the H.264 encoder's threads: ") + std::strerror(EAGAIN)
+                          : "cannot start the H.264 encoder: " + ffmpegError(got));
 
     s.sound.reset(avcodec_alloc_context3(music));
-    if (!s.sound) return failed("out of memory");
+    if (!s.sound) throw std::bad_alloc();
     s.sound->sample_rate = pc::kSoundRate;
     s.sound->sample_fmt = s.matroska ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
     av_channel_layout_default(&s.sound->ch_layout, 2);
@@ -418,7 +484,7 @@ bool FfmpegVideoWriter::open(const std::string& path, int width, int height, std
 
     s.videoStream = avformat_new_stream(s.format.get(), nullptr);
     s.soundStream = avformat_new_stream(s.format.get(), nullptr);
-    if (!s.videoStream || !s.soundStream) return failed("out of memory");
+    if (!s.videoStream || !s.soundStream) throw std::bad_alloc();
     avcodec_parameters_from_context(s.videoStream->codecpar, s.video.get());
     avcodec_parameters_from_context(s.soundStream->codecpar, s.sound.get());
     s.videoStream->time_base = kFrameDuration;
@@ -429,23 +495,23 @@ bool FfmpegVideoWriter::open(const std::string& path, int width, int height, std
     for (Frame& owned : s.frames) {
         owned.reset(av_frame_alloc());
         AVFrame* picture = owned.get();
-        if (!picture) return failed("out of memory");
+        if (!picture) throw std::bad_alloc();
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = width;
         picture->height = height;
         picture->color_range = AVCOL_RANGE_MPEG;
         picture->colorspace = AVCOL_SPC_BT709;
-        if (av_frame_get_buffer(picture, 0) < 0) return failed("out of memory");
+        if (av_frame_get_buffer(picture, 0) < 0) throw std::bad_alloc();
         s.freeFrames.push_back(picture);
     }
     s.soundFrame.reset(av_frame_alloc());
     s.packet.reset(av_packet_alloc());
-    if (!s.soundFrame || !s.packet) return failed("out of memory");
+    if (!s.soundFrame || !s.packet) throw std::bad_alloc();
     s.soundFrame->format = s.sound->sample_fmt;
     s.soundFrame->sample_rate = pc::kSoundRate;
     s.soundFrame->nb_samples = s.soundFrameSize;
     av_channel_layout_copy(&s.soundFrame->ch_layout, &s.sound->ch_layout);
-    if (av_frame_get_buffer(s.soundFrame.get(), 0) < 0) return failed("out of memory");
+    if (av_frame_get_buffer(s.soundFrame.get(), 0) < 0) throw std::bad_alloc();
 
     if ((got = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
         return failed("cannot write " + path + ": " + ffmpegError(got));
@@ -455,7 +521,14 @@ bool FfmpegVideoWriter::open(const std::string& path, int width, int height, std
     av_dict_free(&options);
     if (got < 0) return failed("cannot write " + path + ": " + ffmpegError(got));
     s.headerWritten = true;
-    s.encoder = std::thread([&s] { s.encodeJobs(); });
+    s.fileBytes = avio_tell(s.format->pb);
+    if (struct rlimit limit{}; getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        s.fileLimit = int64_t(std::min<rlim_t>(limit.rlim_cur, INT64_MAX));
+    try {
+        s.encoder = std::thread([&s] { s.encodeJobs(); });
+    } catch (const std::system_error& e) {
+        return failed("cannot start the video's encoding thread: " + e.code().message());
+    }
     return true;
 }
 
@@ -544,48 +617,58 @@ void FfmpegVideoWriter::endChapter()
 bool FfmpegVideoWriter::finish(std::string& error)
 {
     State& s = *state_;
-    error = s.failed();
-    if (!error.empty() || !s.headerWritten || s.finished) {
+    if (!s.headerWritten || s.finished) {
+        error = s.failed();
         if (error.empty()) error = "the video is not open";
         return false;
     }
     s.finished = true;
     s.push({});
     s.encoder.join();
-    bool ok = s.failed().empty();
+    // A recording stopped short of the file-size limit is closed all the same, as far as it got.
+    bool closing = s.failed().empty() || s.closable;
 
     endChapter();
-    if (ok && s.matroska) {
+    if (closing && s.matroska) {
         for (const State::Chapter& c : s.chapters) {
-            if (c.end <= c.start) continue;
+            const int64_t end = std::min(c.end, s.encodedPictures);
+            if (end <= c.start) continue;
             auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
             auto* grown = static_cast<AVChapter**>(
                 av_realloc_array(s.format->chapters, s.format->nb_chapters + 1, sizeof(AVChapter*)));
             if (!chapter || !grown) {
                 av_free(chapter);
                 if (grown) s.format->chapters = grown;
-                ok = s.fail("out of memory");
+                closing = s.fail("out of memory", ENOMEM);
                 break;
             }
             s.format->chapters = grown;
             chapter->id = int64_t(s.format->nb_chapters) + 1;
             chapter->time_base = kFrameDuration;
             chapter->start = c.start;
-            chapter->end = c.end;
+            chapter->end = end;
             av_dict_set(&chapter->metadata, "title", c.title.c_str(), 0);
             s.format->chapters[s.format->nb_chapters++] = chapter;
         }
     }
-    if (ok) {
+    if (closing) {
         const int wrote = av_write_trailer(s.format.get());
-        if (wrote < 0) ok = s.fail("cannot write " + std::string(s.format->url) + ": " + ffmpegError(wrote));
+        if (wrote < 0)
+            closing = s.fail("cannot write " + std::string(s.format->url) + ": " + ffmpegError(wrote), errnoOf(wrote));
     }
-    if (ok) {
+    if (closing) {
         const int closed = avio_closep(&s.format->pb);
-        if (closed < 0) ok = s.fail("cannot write " + std::string(s.format->url) + ": " + ffmpegError(closed));
+        if (closed < 0)
+            s.fail("cannot write " + std::string(s.format->url) + ": " + ffmpegError(closed), errnoOf(closed));
     }
-    if (!ok) error = s.failed();
-    return ok;
+    error = s.failed();
+    return error.empty();
+}
+
+int FfmpegVideoWriter::failedErrno() const
+{
+    std::lock_guard<std::mutex> guard(state_->lock);
+    return state_->failureErrno;
 }
 
 }  // namespace host

@@ -1,9 +1,13 @@
 #include "frame_trace.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace host {
@@ -72,13 +76,27 @@ void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* ha
 
 FrameTrace::FrameTrace(std::FILE* file) : file_(file)
 {
+    struct rlimit limit {};
+    struct stat s {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && fstat(fileno(file_), &s) == 0 &&
+        S_ISREG(s.st_mode))
+        room_ =
+            int64_t(std::min<rlim_t>(limit.rlim_cur, INT64_MAX)) - int64_t(s.st_size) - int64_t(std::strlen(kHeading));
     if (std::fputs(kHeading, file_) < 0) fail(errno);
     if constexpr (!kThreaded) return;
-    for (std::thread& hasher : hashers_) hasher = std::thread([this] { hashBatches(); });
-    writer_ = std::thread([this] { writeBatches(); });
+    try {
+        for (std::thread& hasher : hashers_) hasher = std::thread([this] { hashBatches(); });
+        writer_ = std::thread([this] { writeBatches(); });
+    } catch (...) {
+        // A thread left running would end the program as the trace goes away.
+        stop();
+        throw;
+    }
 }
 
-FrameTrace::~FrameTrace()
+FrameTrace::~FrameTrace() { stop(); }
+
+void FrameTrace::stop()
 {
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -141,8 +159,13 @@ void FrameTrace::hashBatch(size_t number)
     const size_t at = number % kBatches;
     Batch& batch = batches_[at];
     const size_t count = counts_[at];  // set before the batch was handed on
-    for (size_t k = 0; k < count; ++k)
-        if (batch[k].fromGraphics) makePicture(batch[k].graphics, batch[k].picture);
+    try {
+        for (size_t k = 0; k < count; ++k)
+            if (batch[k].fromGraphics) makePicture(batch[k].graphics, batch[k].picture);
+    } catch (const std::bad_alloc&) {
+        // The lines still go through, unwritten, so that the show is not left waiting for them.
+        fail(ENOMEM);
+    }
     {
         std::lock_guard<std::mutex> guard(lock_);
         made_[at] = number + 1;
@@ -199,10 +222,27 @@ void FrameTrace::writeBatch(Batch& batch, size_t count)
         Line& t = batch[k];
         if (t.repeat) t.hash = previousHash_;
         previousHash_ = t.hash;
-        if (!failed_.load(std::memory_order_relaxed) &&
-            std::fprintf(file_, "%" PRId64 ",%" PRId64 ",%s,%s,%016" PRIx64 ",%u\n", t.frame, t.microseconds,
-                         modeName(t.picture.mode), t.scene.c_str(), t.hash, unsigned(t.picture.borderIndex)) < 0)
-            fail(errno);
+        if (failed_.load(std::memory_order_relaxed)) continue;
+        const auto print = [&](char* into, size_t size) {
+            return std::snprintf(into, size, "%" PRId64 ",%" PRId64 ",%s,%s,%016" PRIx64 ",%u\n", t.frame,
+                                 t.microseconds, modeName(t.picture.mode), t.scene.c_str(), t.hash,
+                                 unsigned(t.picture.borderIndex));
+        };
+        char text[256];
+        const int n = print(text, sizeof text);
+        std::string longer;
+        const char* line = text;
+        if (n >= int(sizeof text)) {
+            longer.resize(size_t(n) + 1);
+            print(longer.data(), longer.size());
+            line = longer.c_str();
+        }
+        if (n > room_) {
+            fail(EFBIG);
+            continue;
+        }
+        room_ -= n;
+        if (std::fwrite(line, 1, size_t(n), file_) != size_t(n)) fail(errno);
     }
 }
 

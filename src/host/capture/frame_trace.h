@@ -48,7 +48,8 @@ class FrameTrace {
 public:
     static constexpr const char* kHeading = "frame,time_us,mode,scene,picture_fnv1a64,border\n";
 
-    // Writes the heading to `file`, which stays the caller's.
+    // Writes the heading to `file`, which stays the caller's. Throws std::system_error when its
+    // threads cannot be started.
     explicit FrameTrace(std::FILE* file);
     ~FrameTrace();
     FrameTrace(const FrameTrace&) = delete;
@@ -87,6 +88,7 @@ private:
     // Enough batches that the show seldom waits for the hashers, whose pace varies less.
     static constexpr size_t kBatches = 6;
 
+    void stop();      // the threads end once what was handed over is written
     void handOver();  // the batch being filled goes to the hashers
     void hashBatches();
     void hashBatch(size_t number);
@@ -109,6 +111,9 @@ private:
     std::array<size_t, kBatches> made_{}, hashed_{};
     bool stopping_ = false;
     uint64_t previousHash_ = 0;  // the writer's: the hash of the last line it wrote
+    // The writer's: what the file may still take under the process's file-size limit. A line
+    // that does not fit is not begun, so that the trace ends on a whole line.
+    int64_t room_ = INT64_MAX;
     std::atomic<bool> failed_{false};
     std::string failure_;  // under lock_
     int errno_ = 0;        // under lock_

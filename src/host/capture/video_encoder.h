@@ -29,6 +29,8 @@ public:
     virtual void endChapter() = 0;
     virtual bool finish(std::string& error) = 0;
     virtual int64_t pictures() const = 0;
+    // The errno behind the first failure (ENOMEM, EFBIG, ENOSPC, ...), or 0.
+    virtual int failedErrno() const = 0;
 };
 
 // The module's entry point, by this name: a new recording, owned by the caller.

@@ -43,6 +43,8 @@ public:
     bool finish(std::string& error);
 
     int64_t pictures() const;
+    // The errno behind the first failure, or 0.
+    int failedErrno() const;
 
 private:
     struct State;

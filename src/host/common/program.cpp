@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "pc/bus.h"
 #include "show/show.h"
@@ -33,6 +34,11 @@ int runShow(pc::Machine& machine, const char* programName)
         std::fprintf(stderr, "%s: the show waits for a key at display frame %lld and none can come\n", programName,
                      static_cast<long long>(machine.framesScannedOut()));
         return kStatusWaitsForKey;
+    } catch (const std::bad_alloc&) {
+        endCleanly();
+        std::fprintf(stderr, "%s: %s at display frame %lld\n", programName, kOutOfMemory,
+                     static_cast<long long>(machine.framesScannedOut()));
+        return kStatusOutOfMemory;
     } catch (const std::exception& e) {
         endCleanly();
         std::fprintf(stderr, "%s: machine fault: %s\n", programName, e.what());

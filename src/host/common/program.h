@@ -10,6 +10,11 @@ namespace host {
 inline constexpr int kStatusWaitsForKey = 3;
 // Exit status when the machine itself fails (a fault outside the show's own messages).
 inline constexpr int kStatusMachineFault = 70;
+// Exit status when the memory the program may take ran out: a limit of the real machine, not a
+// fault of the modelled one.
+inline constexpr int kStatusOutOfMemory = 71;
+// The line a program says when its memory ran out outside the show.
+inline constexpr const char* kOutOfMemory = "out of memory";
 
 int runShow(pc::Machine& machine, const char* programName);
 

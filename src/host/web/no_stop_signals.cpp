@@ -4,7 +4,7 @@
 
 namespace host {
 
-void startStopSignals(std::chrono::milliseconds, void (*)(int)) {}
+bool startStopSignals(std::chrono::milliseconds, void (*)(int)) { return true; }
 
 int caughtStopSignal() { return 0; }
 

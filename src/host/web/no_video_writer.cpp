@@ -33,5 +33,6 @@ bool VideoWriter::finish(std::string& error)
     return false;
 }
 int64_t VideoWriter::pictures() const { return 0; }
+int VideoWriter::failedErrno() const { return 0; }
 
 }  // namespace host

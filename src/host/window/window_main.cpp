@@ -1,8 +1,10 @@
 // vexaline: the show in a window with sound.
 #include <SDL.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "host/common/drive_root.h"
@@ -23,7 +25,7 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int main(int argc, char** argv)
+int play(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
@@ -65,4 +67,17 @@ int main(int argc, char** argv)
     const int status = host::runShow(machine, "vexaline");
     window.holdLastScreen(machine);
     return status;
+}
+
+int main(int argc, char** argv)
+{
+    // A picture saved under a file-size limit fails like one on a full disk, instead of the
+    // signal ending the show.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return play(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vexaline: %s\n", host::kOutOfMemory);
+        return host::kStatusOutOfMemory;
+    }
 }
