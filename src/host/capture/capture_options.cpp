@@ -33,9 +33,10 @@ const char* const kCaptureUsage =
     "\n"
     "With no output option it runs the whole show and, when it ends with status 0, prints one\n"
     "summary line on standard error.\n"
-    "The exit status is the show's; 2 for a bad command line or an output that cannot be\n"
-    "written, 4 when asked-for frames or keys lie past the end of the run, 128 + N after\n"
-    "signal N (the outputs are finished first).\n";
+    "The exit status is the show's; 2 for a bad command line, an output that cannot be\n"
+    "written (a full disk or the file-size limit) or a thread that cannot be started, 4 when\n"
+    "asked-for frames or keys lie past the end of the run, 71 when memory ran out, 128 + N\n"
+    "after signal N (the outputs are finished first).\n";
 
 namespace {
 

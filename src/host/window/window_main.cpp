@@ -21,6 +21,7 @@ constexpr const char* kUsage =
     "picture as vexaline-NNNN.png in the working folder, other keys go to the show; closing the\n"
     "window ends it. After the show its last text screen stays until a key is pressed.\n"
     "vexaline-capture runs the show without a display.\n"
+    "The exit status is the show's; 2 for a bad command line, 71 when memory ran out.\n"
     "\n";
 
 }  // namespace
