@@ -234,6 +234,8 @@ struct FfmpegVideoWriter::State {
             try {
                 if (encodeJob(job, ok)) return;
             } catch (const std::bad_alloc&) {
+                // Memory that ran out fails the recording as a write would; the frame still
+                // goes back, so that the show's thread never waits for it.
                 fail("out of memory", ENOMEM);
                 if (job.kind == Job::Kind::Picture && held != job.frame) {
                     release(held);
