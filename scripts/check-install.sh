@@ -31,6 +31,11 @@ status=0
 [ "$status" = 1 ] && [ "$(tail -n 1 "$tmp/damaged/out.txt")" = "Invalid object!" ] ||
   fail "the working folder's damaged blob.x was not the one read (status $status: $(tail -n 1 "$tmp/damaged/out.txt"))"
 
+# The copyright file is in Debian's machine-readable format: lintian reads that format only in
+# source packages, so its paragraphs and licences are checked here.
+faults=$(awk -f "$root/scripts/check-copyright.awk" "$tmp/prefix/share/doc/vexaline/copyright")
+[ -z "$faults" ] || fail "the copyright file: $faults"
+
 # What the desktop and the manual read.
 desktop-file-validate "$tmp/prefix/share/applications/vexaline.desktop"
 appstreamcli validate --no-net --pedantic "$tmp/prefix/share/metainfo/"*.metainfo.xml >/dev/null
