@@ -6,6 +6,9 @@
 # Debian's source packages for WebAssembly once (kept under build-web/deps/), generates data/
 # with the native data generator (VEXALINE_NATIVE_BUILD, default build/) and builds the page
 # and the headless capture program for node (build-web/wasm/vexaline-capture.js).
+# VEXALINE_WEB_SOURCES names a folder that already holds the four source packages (.dsc and
+# tarballs), which are then unpacked instead of fetched; VEXALINE_WEB_PAGE_ONLY=1 builds the
+# page without the node programs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 site=${1:-"$root/build-web/site"}
@@ -14,6 +17,9 @@ web="$root/build-web"
 deps="$web/deps"
 native=${VEXALINE_NATIVE_BUILD:-"$root/build"}
 jobs=$(nproc)
+# Nothing built records the folder it was built in: two copies of the source in different
+# places make the same libraries and the same page.
+prefix_map="-ffile-prefix-map=$root=."
 
 # --- tools ----------------------------------------------------------------------------------
 "$root/scripts/install-deps.sh" emscripten nodejs chromium
@@ -24,6 +30,11 @@ export EMSDK_PYTHON=/usr/bin/python3
 # --- the libraries, from Debian's source packages, once -------------------------------------
 fetch_sources() {
   mkdir -p "$deps/apt/lists/partial" "$deps/src"
+  if [ -n "${VEXALINE_WEB_SOURCES:-}" ]; then
+    cp "$VEXALINE_WEB_SOURCES"/*.dsc "$VEXALINE_WEB_SOURCES"/*.tar.* "$deps/src/"
+    unpack_sources
+    return
+  fi
   # A private apt configuration for source packages, beside the system's and leaving it alone,
   # on the same archive the system installs from.
   local codename uri
@@ -41,20 +52,26 @@ fetch_sources() {
               -o Dir::State::Lists="$deps/apt/lists")
   apt-get "${opts[@]}" update >/dev/null
   (cd "$deps/src" && apt-get "${opts[@]}" source --download-only libsdl2 libxmp zlib libpng1.6 >/dev/null 2>&1)
+  unpack_sources
+}
+
+unpack_sources() {
   for dsc in "$deps/src"/*.dsc; do
     (cd "$deps/src" && dpkg-source --no-check -x "$(basename "$dsc")" >/dev/null)
   done
 }
 
-# Compiles every C file given into one static library, in parallel.
+# Compiles every C file given into one static library, in parallel. An object is named for its
+# source's place under deps/src/, not on this disk, and the members go in the order of those
+# names, so the library's layout, and the page's, does not depend on where the tree lies.
 compile_library() {
   local out=$1 objdir=$2
   shift 2
   mkdir -p "$objdir"
   printf '%s\n' "$@" | xargs -P "$jobs" -I{} sh -c \
-    'emcc $CFLAGS -c "$1" -o "$2/$(echo "$1" | md5sum | cut -c1-12).o"' _ {} "$objdir"
+    'emcc $CFLAGS -c "$1" -o "$2/$(printf %s "${1#"$3"/}" | md5sum | cut -c1-12).o"' _ {} "$objdir" "$deps/src"
   rm -f "$out"
-  emar rcs "$out" "$objdir"/*.o
+  (cd "$objdir" && LC_ALL=C emar rcsD "$out" $(LC_ALL=C ls -- *.o))
 }
 
 build_sdl2() {
@@ -70,7 +87,7 @@ build_sdl2() {
     for f in "$src/src/$d"/*.c; do files+=("$f"); done
   done
   # SDL's configured header for this platform, as its own build would use it.
-  CFLAGS="-O2 -I$src/include" \
+  CFLAGS="-O2 $prefix_map -I$src/include" \
     compile_library "$deps/lib/libSDL2.a" "$deps/obj/sdl2" "${files[@]}"
   mkdir -p "$deps/include/SDL2"
   cp "$src"/include/*.h "$deps/include/SDL2/"
@@ -81,7 +98,7 @@ build_xmp() {
   src=$(echo "$deps"/src/libxmp-*/)
   (cd "$src" &&
    emconfigure ./configure --host=wasm32-unknown-emscripten --enable-static --disable-shared \
-     CFLAGS=-O2 >/dev/null &&
+     CFLAGS="-O2 $prefix_map" >/dev/null &&
    touch depend &&
    emmake make -j"$jobs" static >/dev/null)
   mkdir -p "$deps/lib" "$deps/include"
@@ -92,7 +109,7 @@ build_xmp() {
 build_zlib() {
   local src
   src=$(echo "$deps"/src/zlib-*/)
-  CFLAGS="-O2 -DHAVE_UNISTD_H -DHAVE_STDARG_H" \
+  CFLAGS="-O2 $prefix_map -DHAVE_UNISTD_H -DHAVE_STDARG_H" \
     compile_library "$deps/lib/libz.a" "$deps/obj/zlib" "$src"/*.c
   cp "$src/zlib.h" "$src/zconf.h" "$deps/include/"
 }
@@ -105,20 +122,29 @@ build_png() {
   for f in "$src"/png*.c; do
     case "$(basename "$f")" in pngtest.c) ;; *) files+=("$f") ;; esac
   done
-  CFLAGS="-O2 -I$deps/include -DPNG_ARM_NEON_OPT=0" \
+  CFLAGS="-O2 $prefix_map -I$deps/include -DPNG_ARM_NEON_OPT=0" \
     compile_library "$deps/lib/libpng16.a" "$deps/obj/png" "${files[@]}"
   cp "$src/png.h" "$src/pngconf.h" "$src/pnglibconf.h" "$deps/include/"
 }
 
+# Libraries built by an earlier way of building them are built again, from fresh sources.
+recipe="2: no build folder recorded, members in a fixed order"
+if [ -d "$deps/lib" ] && [ "$(cat "$deps/lib/recipe" 2>/dev/null)" != "$recipe" ]; then
+  rm -rf "$deps/lib" "$deps/obj" "$deps/include"
+  find "$deps/src" -mindepth 1 -maxdepth 1 -type d -exec rm -rf {} + 2>/dev/null || true
+fi
 if [ ! -f "$deps/lib/libSDL2.a" ] || [ ! -f "$deps/lib/libxmp.a" ] || [ ! -f "$deps/lib/libz.a" ] ||
    [ ! -f "$deps/lib/libpng16.a" ]; then
   echo "build-web: building SDL2, libxmp, zlib and libpng for WebAssembly (once)" >&2
-  [ -d "$(echo "$deps"/src/libxmp-*/)" ] || fetch_sources
+  if [ ! -d "$(echo "$deps"/src/libxmp-*/)" ]; then
+    if [ -n "$(ls "$deps"/src/*.dsc 2>/dev/null)" ]; then unpack_sources; else fetch_sources; fi
+  fi
   mkdir -p "$deps/lib" "$deps/include"
   [ -f "$deps/lib/libSDL2.a" ] || build_sdl2
   [ -f "$deps/lib/libxmp.a" ] || build_xmp
   [ -f "$deps/lib/libz.a" ] || build_zlib
   [ -f "$deps/lib/libpng16.a" ] || build_png
+  echo "$recipe" >"$deps/lib/recipe"
 fi
 
 # --- the data, from the native generator ----------------------------------------------------
@@ -129,7 +155,9 @@ cmake --build "$native" -j"$jobs" --target data
 emcmake cmake -S "$root" -B "$web/wasm" -DCMAKE_BUILD_TYPE=Release \
   -DVEXALINE_WEB_DEPS="$deps" -DVEXALINE_WEB_DATA="$native/data" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="/usr/bin/node;--no-experimental-fetch" >/dev/null
-cmake --build "$web/wasm" -j"$jobs"
+targets=()
+if [ "${VEXALINE_WEB_PAGE_ONLY:-0}" = 1 ]; then targets=(--target vexaline-page); fi
+cmake --build "$web/wasm" -j"$jobs" "${targets[@]}"
 
 rm -rf "$site"
 mkdir -p "$site"

@@ -8,6 +8,17 @@ out=$(realpath -m "${1:-.}")
 dir="$root/build-package"
 mkdir -p "$out"
 cd "$root"
+# The package is the same bytes whoever builds it, wherever and whenever: its files' times are
+# the last commit's (or, outside a git tree, the changelog's date), its modes do not follow the
+# builder's umask, and the compilers record no build folder (the top CMakeLists.txt).
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || true)
+  if [ -z "$SOURCE_DATE_EPOCH" ]; then
+    SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*  //p' "$root/dist/changelog.in" | head -n 1)" +%s)
+  fi
+fi
+export SOURCE_DATE_EPOCH
+umask 022
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # CMake reads no CPPFLAGS: the preprocessor's flags go with the compilers'.
 CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs every test: once on the normal build
-# (and on its installed and packaged copies), once on a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# (and on its installed and packaged copies, and a second copy that must build the same bytes),
+# once on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -15,6 +15,8 @@ ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
 
 # The web page, built for WebAssembly, against that build: traces, music and the browser test.
 WEB_MEASURE_SECONDS=2 "$root/scripts/test-web.sh"
+# A second clone in another folder, built later, makes the same package, programs and page.
+"$root/scripts/check-reproducible.sh"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
