@@ -6,17 +6,17 @@
 # three). It takes two to three minutes on a quiet machine: the whole-show runs (two videos,
 # traces, the unthrottled show) are most of it.
 #
-#   scripts/bench.sh [--readme] [BENCHMARK ARGUMENTS...]
+#   scripts/bench.sh [--docs] [BENCHMARK ARGUMENTS...]
 #
-# --readme also writes all of it into README.md, between its two "bench.sh table" markers, so
-# that the README's table is always this script's output. Other arguments go to the benchmark
+# --docs (or --readme, its older name) also writes all of it into docs/performance.md, between
+# its two "bench.sh table" markers, so that the table there is always this script's output. Other arguments go to the benchmark
 # program (e.g. --benchmark_filter=Frame).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEXALINE_BUILD_DIR:-"$root/build"}
 readme=
-if [ "${1:-}" = --readme ]; then
-  readme="$root/README.md"
+if [ "${1:-}" = --docs ] || [ "${1:-}" = --readme ]; then
+  readme="$root/docs/performance.md"
   shift
 fi
 [ -x "$build/bench/vexaline_bench" ] || "$root/scripts/build.sh" "$build"
