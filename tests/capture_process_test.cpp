@@ -172,6 +172,61 @@ std::string lastLine(const std::string& text)
                        end - (start == std::string::npos ? 0 : start + 1));
 }
 
+// Every number is read whole: digits only, no sign or space, nothing that overflows; a list has
+// no empty item; an option that takes one value takes it once. The largest frame number is
+// still one.
+TEST_F(Capture, OptionValuesAreReadWholeAndGivenOnce)
+{
+    struct Case {
+        std::string args;
+        int status;
+        std::string line;  // the start of the last line on standard error
+    };
+    const std::string notASize = "is not a size such as 1440x1080";
+    const std::string notAFrame = "is not a display frame number";
+    const std::string notAList = "is not a list such as 1,500,1000-1010";
+    const std::string once = "is given more than once; it takes one value";
+    const Case cases[] = {
+        {"--video v.mkv --size 4294967936x480", 2, "--size: '4294967936x480' " + notASize},
+        {"--video v.mkv --size 640x-4294966816", 2, "--size: '640x-4294966816' " + notASize},
+        {"--video v.mkv --size +640x+480", 2, "--size: '+640x+480' " + notASize},
+        {"--video v.mkv --size '640x 480'", 2, "--size: '640x 480' " + notASize},
+        {"--video v.mkv --size ' 640x480'", 2, "--size: ' 640x480' " + notASize},
+        {"--video v.mkv --size 640x480x2", 2, "--size: '640x480x2' " + notASize},
+        {"--video v.mkv --size 640x", 2, "--size: '640x' " + notASize},
+        {"--frames-max +5", 2, "--frames-max: '+5' " + notAFrame},
+        {"--frames-max '5 '", 2, "--frames-max: '5 ' " + notAFrame},
+        {"--frames-max 0", 2, "--frames-max: '0' " + notAFrame},
+        {"--frames-max 9223372036854775808", 2, "--frames-max: '9223372036854775808' " + notAFrame},
+        {"--key-at -5", 2, "--key-at: '-5' " + notAFrame},
+        {"--key-at 18446744073709551621:esc", 2, "--key-at: '18446744073709551621:esc' " + notAFrame},
+        {"--png p --frames 1,", 2, "--frames: '1,' " + notAList},
+        {"--png p --frames ,1", 2, "--frames: ',1' " + notAList},
+        {"--png p --frames 1,,2", 2, "--frames: '1,,2' " + notAList},
+        {"--png p --frames 1-+2", 2, "--frames: '1-+2' " + notAList},
+        {"--png p --frames 18446744073709551617", 2, "--frames: '18446744073709551617' " + notAList},
+        {"--trace a.csv --trace b.csv", 2, "--trace " + once},
+        {"--video a.mkv --video b.mkv", 2, "--video " + once},
+        {"--png a --png b --frames 1", 2, "--png " + once},
+        {"--png a --frames 1 --frames 2", 2, "--frames " + once},
+        {"--size 16x16 --size 32x32", 2, "--size " + once},
+        {"--frames-max 5 --frames-max 6", 2, "--frames-max " + once},
+        // Taken: the largest frame number, leading zeros, and keys again and again.
+        {"--frames-max 3 --key-at 9223372036854775807 --trace t.csv", 4,
+         "the key at display frame 9223372036854775807 is past the end of the run (--frames-max 3)"},
+        {"--frames-max 3 --png p --frames 3,9223372036854775807", 4,
+         "frame 9223372036854775807 is past the end of the run (--frames-max 3)"},
+        {"--frames-max 03 --key-at 1 --key-at 2:esc --video v.mkv --size 0160x0120", 0,
+         "wrote v.mkv: 3 display frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = capture(dir.path, c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(lastLine(r.err).rfind("vexaline-capture: " + c.line, 0), 0u) << r.err;
+    }
+}
+
 // What cannot be done ends the run with one line of ours, last, and a status that says so:
 // requests refused before the show, outputs that fail while it runs, asked-for frames that
 // never come.

@@ -1,6 +1,7 @@
 #include "capture_options.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace host {
@@ -17,7 +18,8 @@ const char* const kCaptureUsage =
     "  --frames LIST        display frames for --png, e.g. 1,500,1000-1010\n"
     "  --video FILE         record every display frame and the music as FILE (.mkv with\n"
     "                       a chapter per scene and FLAC sound, or .mp4 with AAC sound); a\n"
-    "                       whole show ends on 5 s of its end text\n"
+    "                       whole show ends on 5 s of its end text. An .mp4 needs a file it\n"
+    "                       can seek in; an .mkv can also go to a pipe or FIFO\n"
     "  --size WxH           the video's size, even numbers (default 1440x1080), up to 8192 on\n"
     "                       a side and 139264 blocks of 16x16 (e.g. 4096x3072 or 7680x4320);\n"
     "                       the 4:3 picture is centred in it, black beyond\n"
@@ -31,12 +33,15 @@ const char* const kCaptureUsage =
     "  --help               this text\n"
     "  --version            the program's version\n"
     "\n"
+    "Every FILE and DIR is a name in the file system, relative to the working folder, whatever it\n"
+    "looks like (pipe:1.mkv is a file of that name); none may be a file of the show's data.\n"
+    "Numbers are decimal digits only. Each option but --key-at is given at most once.\n"
     "With no output option it runs the whole show and, when it ends with status 0, prints one\n"
     "summary line on standard error.\n"
     "The exit status is the show's; 2 for a bad command line, an output that cannot be\n"
-    "written (a full disk or the file-size limit) or a thread that cannot be started, 4 when\n"
-    "asked-for frames or keys lie past the end of the run, 71 when memory ran out, 128 + N\n"
-    "after signal N (the outputs are finished first).\n";
+    "written (a full disk or the file-size limit, or one that would overwrite the show's data)\n"
+    "or a thread that cannot be started, 4 when asked-for frames or keys lie past the end of\n"
+    "the run, 71 when memory ran out, 128 + N after signal N (the outputs are finished first).\n";
 
 namespace {
 
@@ -54,10 +59,21 @@ std::optional<pc::Key> parseKey(std::string_view name)
 // One display frame number, as --frames-max and --key-at take it.
 std::optional<int64_t> frameNumber(std::string_view text)
 {
-    if (text.find_first_of(",-") != std::string_view::npos) return std::nullopt;
-    const auto list = FrameList::parse(text);
-    if (!list) return std::nullopt;
-    return list->last();
+    const auto frame = wholeNumber(text);
+    if (!frame || *frame < 1) return std::nullopt;
+    return frame;
+}
+
+// WxH, each side a whole number that fits an int; the video checks what it can encode.
+bool parseSize(std::string_view text, int& width, int& height)
+{
+    const size_t x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    const auto w = wholeNumber(text.substr(0, x), INT32_MAX), h = wholeNumber(text.substr(x + 1), INT32_MAX);
+    if (!w || !h) return false;
+    width = int(*w);
+    height = int(*h);
+    return true;
 }
 
 }  // namespace
@@ -71,8 +87,17 @@ std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* a
         error = std::move(why);
         return std::nullopt;
     };
+    // An option that takes one value, given again, would silently undo the first: refused.
+    static constexpr std::string_view kSingleValued[] = {"--trace", "--png",        "--frames",
+                                                         "--video", "--frames-max", "--size"};
+    std::vector<std::string_view> given;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (std::find(std::begin(kSingleValued), std::end(kSingleValued), arg) != std::end(kSingleValued)) {
+            if (std::find(given.begin(), given.end(), arg) != given.end())
+                return refuse(std::string(arg) + " is given more than once; it takes one value");
+            given.push_back(arg);
+        }
         // An empty value names nothing: it is refused like a missing one.
         const auto value = [&](std::string& into) {
             if (i + 1 >= argc || argv[i + 1][0] == '\0') return false;
@@ -97,8 +122,7 @@ std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* a
             if (!value(o.videoPath)) return refuse("--video needs a file name");
         } else if (arg == "--size") {
             if (!value(sizeText)) return refuse("--size needs a width and height such as 1440x1080");
-            char extra = 0;
-            if (std::sscanf(sizeText.c_str(), "%dx%d%c", &o.videoWidth, &o.videoHeight, &extra) != 2)
+            if (!parseSize(sizeText, o.videoWidth, o.videoHeight))
                 return refuse("--size: '" + sizeText + "' is not a size such as 1440x1080");
         } else if (arg == "--frames-max") {
             if (!value(text)) return refuse("--frames-max needs a display frame number");

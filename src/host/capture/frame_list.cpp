@@ -1,16 +1,28 @@
 #include "frame_list.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace host {
 
+std::optional<int64_t> wholeNumber(std::string_view text, int64_t largest)
+{
+    if (text.empty()) return std::nullopt;
+    int64_t v = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const int digit = c - '0';
+        if (digit > largest || v > (largest - digit) / 10) return std::nullopt;
+        v = v * 10 + digit;
+    }
+    return v;
+}
+
 namespace {
+// Display frames count from 1.
 std::optional<int64_t> number(std::string_view s)
 {
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || v < 1) return std::nullopt;
+    const auto v = wholeNumber(s);
+    if (!v || *v < 1) return std::nullopt;
     return v;
 }
 }  // namespace
@@ -18,10 +30,12 @@ std::optional<int64_t> number(std::string_view s)
 std::optional<FrameList> FrameList::parse(std::string_view text)
 {
     FrameList list;
-    while (!text.empty()) {
+    // Every comma stands between two items: one at either end leaves an empty item.
+    for (bool more = !text.empty(); more;) {
         const size_t comma = std::min(text.find(','), text.size());
         const std::string_view item = text.substr(0, comma);
-        text = comma < text.size() ? text.substr(comma + 1) : std::string_view();
+        more = comma < text.size();
+        text = more ? text.substr(comma + 1) : std::string_view();
         const size_t dash = item.find('-');
         const auto first = number(item.substr(0, dash));
         const auto last = dash == std::string_view::npos ? first : number(item.substr(dash + 1));

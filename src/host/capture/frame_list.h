@@ -9,6 +9,10 @@
 
 namespace host {
 
+// A number as every option takes it: the whole text, decimal digits only (no sign, no spaces),
+// at most `largest`. Nothing for anything else, so that no value wraps or is half read.
+std::optional<int64_t> wholeNumber(std::string_view text, int64_t largest = INT64_MAX);
+
 class FrameList {
 public:
     static std::optional<FrameList> parse(std::string_view text);
