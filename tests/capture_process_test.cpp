@@ -253,6 +253,9 @@ TEST_F(Capture, WhatCannotBeDoneIsSaidInOneLineWithAFailingStatus)
         {"a video onto a PNG frame through links",
          "mkdir shots && ln -s shots pictures && ln -s pictures/frame-000001.png v.mkv",
          "--video v.mkv --png shots --frames 1", 2, "vexaline-capture: --video and --png name the same file: v.mkv"},
+        {"an mp4 onto a FIFO", "mkfifo v.mp4", "--video v.mp4", 2,
+         "vexaline-capture: cannot write v.mp4: an .mp4 video needs a file it can seek in, not a pipe, FIFO or "
+         "terminal (an .mkv video does not)"},
         {"size beyond the decoders", "", "--video v.mkv --size 8192x8192", 2,
          "vexaline-capture: the video size must be even, from 16x16 to 8192 on a side and 139264 blocks of 16x16 "
          "(e.g. 4096x3072 or 7680x4320)"},

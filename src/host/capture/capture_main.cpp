@@ -173,6 +173,7 @@ int capture(int argc, char** argv)
         return fail(std::string("cannot start a thread to take signals: ") + std::strerror(signalsErrno));
     const auto root = host::findDriveRoot(why);
     if (!root) return fail(why);
+    if (const std::string over = host::outputOverData(options, *root); !over.empty()) return fail(over);
 
     Recorder recorder(options);
     if (!recorder.open(why)) return fail(why);

@@ -176,12 +176,12 @@ void Recorder::finish(const std::chrono::steady_clock::time_point& wallStart)
             const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
             const int64_t shownFrames = video_->pictures() - (heldEnd_ ? kEndTextFrames : 0);
             const double shown = double(video_->pictures()) * double(pc::kFramePeriod) / double(pc::kDotClockHz);
-            char line[400];
-            std::snprintf(line, sizeof line,
-                          "wrote %s: %" PRId64 " display frames%s, %.2f s, in %.2f s (%.1fx real time)",
-                          options_.videoPath.c_str(), shownFrames, heldEnd_ ? " and 5 s of the end text" : "", shown,
-                          total, total > 0 ? shown / total : 0.0);
-            streams.say(line);
+            // The name goes in whole, however long: only the numbers have a bound.
+            char counts[200];
+            std::snprintf(counts, sizeof counts, ": %" PRId64 " display frames%s, %.2f s, in %.2f s (%.1fx real time)",
+                          shownFrames, heldEnd_ ? " and 5 s of the end text" : "", shown, total,
+                          total > 0 ? shown / total : 0.0);
+            streams.say("wrote " + options_.videoPath + counts);
         }
     }
     // The file itself is closed at exit: the signal thread may still flush it until then.

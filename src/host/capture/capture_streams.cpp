@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace host {
 
@@ -58,20 +62,87 @@ std::string pngName(int64_t frame)
     return name;
 }
 
+namespace {
+
+// Whether a file name in the --png folder is one of the PNG frames asked for.
+bool isAskedPngName(const std::string& base, const CaptureOptions& options)
+{
+    constexpr std::string_view kStart = "frame-", kEnd = ".png";
+    if (!options.frames || !base.starts_with(kStart) || !base.ends_with(kEnd)) return false;
+    const auto frame =
+        wholeNumber(std::string_view(base).substr(kStart.size(), base.size() - kStart.size() - kEnd.size()));
+    return frame && pngName(*frame) == base && options.frames->contains(*frame);
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(uint8_t(x)) == std::tolower(uint8_t(y));
+           });
+}
+
+struct DataFile {
+    dev_t device;
+    ino_t inode;
+    std::filesystem::path path, folder;  // folder: where its name is, resolved
+};
+
+std::vector<DataFile> dataFiles(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    std::vector<DataFile> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root / "data", fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        struct stat s {};
+        if (stat(it->path().c_str(), &s) != 0 || S_ISDIR(s.st_mode)) continue;
+        files.push_back({s.st_dev, s.st_ino, it->path(), fs::weakly_canonical(it->path().parent_path(), ec)});
+    }
+    return files;
+}
+
+}  // namespace
+
 bool namesAPngFrame(const std::string& name, const CaptureOptions& options)
 {
     if (name.empty() || options.pngDir.empty() || !options.frames) return false;
     const std::filesystem::path file = resolvedName(name);
-    if (file.parent_path() != resolvedName(options.pngDir)) return false;
-    const std::string base = file.filename().string();
-    constexpr std::string_view kStart = "frame-", kEnd = ".png";
-    if (!base.starts_with(kStart) || !base.ends_with(kEnd)) return false;
-    const std::string digits = base.substr(kStart.size(), base.size() - kStart.size() - kEnd.size());
-    if (digits.empty() || digits.size() > 18 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    const int64_t frame = std::stoll(digits);
-    return pngName(frame) == base && options.frames->contains(frame);
+    return file.parent_path() == resolvedName(options.pngDir) && isAskedPngName(file.filename().string(), options);
+}
+
+std::string outputOverData(const CaptureOptions& options, const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    const std::vector<DataFile> data = dataFiles(root);
+    if (data.empty()) return "";
+    const auto dataFileAt = [&](const std::string& name) -> const DataFile* {
+        struct stat s {};
+        if (stat(name.c_str(), &s) != 0) return nullptr;
+        for (const DataFile& file : data)
+            if (file.device == s.st_dev && file.inode == s.st_ino) return &file;
+        return nullptr;
+    };
+    for (const auto& [option, name] : {std::pair{"--trace", options.tracePath}, {"--video", options.videoPath}}) {
+        if (name.empty()) continue;
+        if (const DataFile* file = dataFileAt(name))
+            return std::string(option) + " would overwrite the show's data file " + file->path.string();
+        // A new name beside a data file, differing only in case, is the one the show would read.
+        const fs::path made = resolvedName(name);
+        for (const DataFile& file : data)
+            if (made.parent_path() == file.folder &&
+                sameIgnoringCase(made.filename().string(), file.path.filename().string()))
+                return std::string(option) + " would take the place of the show's data file " + file.path.string();
+    }
+    if (!options.pngDir.empty() && options.frames) {
+        // Only names already in the folder can lead elsewhere; a frame made anew is a new file.
+        std::error_code ec;
+        for (fs::directory_iterator it(options.pngDir, ec), end; !ec && it != end; it.increment(ec))
+            if (isAskedPngName(it->path().filename().string(), options))
+                if (const DataFile* file = dataFileAt(it->path().string()))
+                    return "--png would overwrite the show's data file " + file->path.string() + " with " +
+                           it->path().string();
+    }
+    return "";
 }
 
 bool reachesStdout(const struct stat& file)

@@ -29,6 +29,10 @@ std::string pngName(int64_t frame);
 // A name that leads to one of the PNG frames asked for, which would overwrite it or be
 // overwritten by it.
 bool namesAPngFrame(const std::string& name, const CaptureOptions& options);
+// The first output asked for (trace, video, a PNG frame) that is a file of the data/ folder
+// under `root`, through links of either kind, or that the show would read in place of one (it
+// finds names in any case): one line saying so. Empty when there is none.
+std::string outputOverData(const CaptureOptions& options, const std::filesystem::path& root);
 // An output file that is standard output. /dev/null takes both without mixing them.
 bool reachesStdout(const struct stat& file);
 

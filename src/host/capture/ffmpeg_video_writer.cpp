@@ -12,12 +12,17 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -58,6 +63,30 @@ std::string ffmpegError(int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
+}
+
+// FFmpeg takes a name as a URL ("pipe:1.mkv" is standard output, "a:b.mkv" a protocol): a
+// name is always a file here, relative to the working folder, so it goes as file: and its
+// absolute path.
+std::string fileUrl(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return "file:" + (ec ? path : absolute.string());
+}
+
+// MP4 goes back to write its index; Matroska can do without. A name not made yet will be a
+// plain file.
+bool canSeekIn(const std::string& path)
+{
+    struct stat s {};
+    if (stat(path.c_str(), &s) != 0 || S_ISREG(s.st_mode) || S_ISBLK(s.st_mode)) return true;
+    if (!S_ISCHR(s.st_mode)) return false;  // a FIFO or a socket
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return true;  // the opening proper says why
+    const bool seeks = lseek(fd, 0, SEEK_CUR) >= 0;
+    ::close(fd);
+    return seeks;
 }
 
 bool endsWith(std::string_view s, std::string_view tail)
@@ -129,6 +158,7 @@ struct FfmpegVideoWriter::State {
     AVStream* soundStream = nullptr;
     Frame soundFrame;
     Packet packet;
+    std::string name;  // as the user gave it, for messages
     bool matroska = false;
     bool headerWritten = false;
     bool finished = false;
@@ -334,11 +364,10 @@ struct FfmpegVideoWriter::State {
             if (fileBytes + kClosingRoom > fileLimit) {
                 av_packet_unref(packet.get());
                 closable = true;
-                return fail("cannot write " + std::string(format->url) + ": " + std::strerror(EFBIG), EFBIG);
+                return fail("cannot write " + name + ": " + std::strerror(EFBIG), EFBIG);
             }
             const int wrote = av_interleaved_write_frame(format.get(), packet.get());
-            if (wrote < 0)
-                return fail("cannot write " + std::string(format->url) + ": " + ffmpegError(wrote), errnoOf(wrote));
+            if (wrote < 0) return fail("cannot write " + name + ": " + ffmpegError(wrote), errnoOf(wrote));
         }
     }
 
@@ -421,6 +450,7 @@ bool FfmpegVideoWriter::open(const std::string& path, int width, int height, std
         blocks > kMaxMacroblocks)
         return failed("the video size must be even, from 16x16 to " + std::to_string(kMaxSide) + " on a side and " +
                       std::to_string(kMaxMacroblocks) + " blocks of 16x16 (e.g. 4096x3072 or 7680x4320)");
+    s.name = path;
     s.matroska = endsWith(path, ".mkv");
     if (!s.matroska && !endsWith(path, ".mp4")) return failed("a video file name ends in .mkv or .mp4: " + path);
 
@@ -430,8 +460,10 @@ bool FfmpegVideoWriter::open(const std::string& path, int width, int height, std
     const AVCodec* music = avcodec_find_encoder(s.matroska ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC);
     if (!music) return failed(std::string("this FFmpeg has no ") + (s.matroska ? "FLAC" : "AAC") + " encoder");
 
+    // The muxer opens the file again by this name (MP4 to move its index to the front).
+    const std::string url = fileUrl(path);
     AVFormatContext* output = nullptr;
-    int got = avformat_alloc_output_context2(&output, nullptr, s.matroska ? "matroska" : "mp4", path.c_str());
+    int got = avformat_alloc_output_context2(&output, nullptr, s.matroska ? "matroska" : "mp4", url.c_str());
     s.format.reset(output);
     if (got < 0 || !s.format) return failed("cannot make a video file: " + ffmpegError(got));
     const bool globalHeader = s.format->oformat->flags & AVFMT_GLOBALHEADER;
@@ -515,7 +547,11 @@ bool FfmpegVideoWriter::open(const std::string& path, int width, int height, std
     av_channel_layout_copy(&s.soundFrame->ch_layout, &s.sound->ch_layout);
     if (av_frame_get_buffer(s.soundFrame.get(), 0) < 0) throw std::bad_alloc();
 
-    if ((got = avio_open(&s.format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0)
+    if (!s.matroska && !canSeekIn(path))
+        return failed(
+            "cannot write " + path +
+            ": an .mp4 video needs a file it can seek in, not a pipe, FIFO or terminal (an .mkv video does not)");
+    if ((got = avio_open(&s.format->pb, url.c_str(), AVIO_FLAG_WRITE)) < 0)
         return failed("cannot write " + path + ": " + ffmpegError(got));
     AVDictionary* options = nullptr;
     if (!s.matroska) av_dict_set(&options, "movflags", "+faststart", 0);
@@ -655,13 +691,11 @@ bool FfmpegVideoWriter::finish(std::string& error)
     }
     if (closing) {
         const int wrote = av_write_trailer(s.format.get());
-        if (wrote < 0)
-            closing = s.fail("cannot write " + std::string(s.format->url) + ": " + ffmpegError(wrote), errnoOf(wrote));
+        if (wrote < 0) closing = s.fail("cannot write " + s.name + ": " + ffmpegError(wrote), errnoOf(wrote));
     }
     if (closing) {
         const int closed = avio_closep(&s.format->pb);
-        if (closed < 0)
-            s.fail("cannot write " + std::string(s.format->url) + ": " + ffmpegError(closed), errnoOf(closed));
+        if (closed < 0) s.fail("cannot write " + s.name + ": " + ffmpegError(closed), errnoOf(closed));
     }
     error = s.failed();
     return error.empty();
