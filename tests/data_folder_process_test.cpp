@@ -2,6 +2,7 @@
 // that has gone, and what --help and --version say.
 #include <gtest/gtest.h>
 
+#include "host/common/drive_root.h"
 #include "host/common/version.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -55,25 +56,48 @@ TEST(DataFolder, AWorkingFolderThatIsGoneIsSaidInOneLine)
     }
 }
 
+// A build folder's program names the data beside it, an installed one the installed data: each
+// only a place that can hold it.
 TEST(DataFolder, HelpSaysWhereDataIsLookedForAndVersionSaysTheVersion)
 {
     ScratchDir scratch;
+    const fs::path installedProgram = scratch.path / "prefix/games";
+    fs::create_directories(installedProgram);
+    fs::create_directories((installedProgram / host::kInstalledDriveRoot / "data").lexically_normal());
     for (const auto& [program, name] :
          {std::pair{VEXALINE_CAPTURE, "vexaline-capture"}, {VEXALINE_WINDOW, "vexaline"}}) {
         SCOPED_TRACE(name);
         const Outcome help = run(scratch.path, program, "--help");
         EXPECT_EQ(help.status, 0);
-        const size_t working = help.out.find("1. data/ in the working directory\n");
-        const size_t beside =
-            help.out.find("2. " + (fs::path(program).parent_path() / "data").string() + " (beside the program)\n");
-        const size_t installed = help.out.find(" (the installed data)\n");
-        EXPECT_LT(working, beside) << help.out;
-        EXPECT_LT(beside, installed) << help.out;
-        EXPECT_NE(installed, std::string::npos) << help.out;
+        const std::string heading =
+            "The show reads every file from one data/ folder, the first that exists of:\n"
+            "  1. data/ in the working directory\n";
+        EXPECT_TRUE(help.out.ends_with(heading + "  2. " + (fs::path(program).parent_path() / "data").string() +
+                                       " (beside the program)\n"))
+            << help.out;
+        const fs::path copy = installedProgram / fs::path(program).filename();
+        fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+        const Outcome installed = run(scratch.path, copy.string(), "--help");
+        EXPECT_TRUE(installed.out.ends_with(
+            heading + "  2. " + (installedProgram / host::kInstalledDriveRoot / "data").lexically_normal().string() +
+            " (the installed data)\n"))
+            << installed.out;
         const Outcome version = run(scratch.path, program, "--version");
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(version.out, std::string(name) + " " + host::kVersion + "\n");
     }
+}
+
+// No data/ anywhere: after the show's own error, one line of ours names the folders looked for.
+TEST(DataFolder, FindingNoDataFolderNamesThePlacesLookedFor)
+{
+    ScratchDir scratch;
+    const fs::path bin = scratch.path / "bin";
+    const Outcome r = testing_support::runProgram(scratch.path, VEXALINE_CAPTURE, "--trace t.csv");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "MIDAS Error: Unable to open file\nvexaline-capture: no data/ folder found; looked for " +
+                         (scratch.path / "data").string() + ", " + (bin / "data").string() + " and " +
+                         (bin / host::kInstalledDriveRoot / "data").lexically_normal().string() + "\n");
 }
 
 }  // namespace

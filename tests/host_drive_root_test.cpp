@@ -43,4 +43,42 @@ TEST(DriveRoot, IsTheFirstPlaceThatHoldsADataFolder)
     }
 }
 
+// --help names only the places that can hold the data: beside the program when a data/ is
+// there (a build folder), the installed data when it is there or nothing is beside.
+TEST(DriveRoot, HelpNamesOnlyPlacesThatCanHoldTheData)
+{
+    struct Case {
+        const char* name;
+        bool beside, installed;  // which of the two holds a data/
+        bool namesBeside, namesInstalled;
+    };
+    const Case cases[] = {
+        {"a build folder", true, false, true, false},
+        {"an installed program", false, true, false, true},
+        {"both", true, true, true, true},
+        {"neither: where the installed data belongs", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::ScratchDir scratch;
+        const fs::path program = scratch.path / "prefix/games";
+        const fs::path installed = (program / host::kInstalledDriveRoot).lexically_normal();
+        fs::create_directories(program);
+        if (c.beside) fs::create_directories(program / "data");
+        if (c.installed) fs::create_directories(installed / "data");
+        const std::string help = host::dataFolderHelp(program);
+        std::string expected =
+            "The show reads every file from one data/ folder, the first that exists of:\n"
+            "  1. data/ in the working directory\n";
+        int number = 1;
+        if (c.namesBeside)
+            expected +=
+                "  " + std::to_string(++number) + ". " + (program / "data").string() + " (beside the program)\n";
+        if (c.namesInstalled)
+            expected +=
+                "  " + std::to_string(++number) + ". " + (installed / "data").string() + " (the installed data)\n";
+        EXPECT_EQ(help, expected);
+    }
+}
+
 }  // namespace

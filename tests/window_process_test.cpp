@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/drive_root.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -140,6 +141,21 @@ TEST_F(Window, AfterTheEndTheLastScreenStaysUntilAKeyAndF12SavesIt)
     };
     EXPECT_GT(lit(0, 16 * 4), 500) << "no text on the last screen";
     EXPECT_EQ(lit(16 * 8, 400), 0);
+}
+
+// No data/ anywhere: the show's error, then one line of ours with the folders looked for, while
+// the window holds its last screen.
+TEST_F(Window, FindingNoDataFolderNamesThePlacesLookedFor)
+{
+    fs::remove_all(dir.path / "data");
+    const WindowRun r = runWindow(dir.path, "SDL_AUDIODRIVER=dummy",
+                                  "waitfor \"grep -q 'no data/ folder' err.txt\" && kill -TERM $pid");
+    const fs::path bin = dir.path / "bin";
+    EXPECT_NE(r.err.find("MIDAS Error: Unable to open file\nvexaline: no data/ folder found; looked for " +
+                         (dir.path / "data").string() + ", " + (bin / "data").string() + " and " +
+                         (bin / host::kInstalledDriveRoot / "data").lexically_normal().string() + "\n"),
+              std::string::npos)
+        << r.err << r.shell.err;
 }
 
 // Interleaved stereo 16-bit samples of a raw file, from the first frame that is not silent.

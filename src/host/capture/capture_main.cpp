@@ -208,6 +208,8 @@ int capture(int argc, char** argv)
     // The music service says only "Not enough memory" for a module it will not load.
     if (status == 255 && headless.err.ends_with("MIDAS Error: Not enough memory\n"))
         streams.say("the module data\\veriviva.xm is too large (the music service loads at most 64 MB)");
+    // The show names only the first file it misses; where it was looked for is ours to say.
+    if (!host::holdsData(*root)) streams.say(host::noDataFolderLine(*root));
 
     int signal = host::caughtStopSignal();
     if (recorder.failed()) {

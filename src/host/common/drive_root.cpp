@@ -13,13 +13,13 @@ namespace fs = std::filesystem;
 
 const char* const kInstalledDriveRoot = VEXALINE_INSTALLED_ROOT;
 
-namespace {
-
 bool holdsData(const fs::path& root)
 {
     std::error_code ec;
     return !root.empty() && fs::is_directory(root / "data", ec);
 }
+
+namespace {
 
 fs::path programDirectory()
 {
@@ -55,16 +55,31 @@ std::optional<fs::path> findDriveRoot(std::string& why)
     return chooseDriveRoot(working, programDirectory());
 }
 
-std::string dataFolderHelp()
+std::string noDataFolderLine(const fs::path& workingDirectory)
 {
     const fs::path program = programDirectory();
-    return "The show reads every file from one data/ folder, the first that exists of:\n"
-           "  1. data/ in the working directory\n"
-           "  2. " +
-           (program / "data").string() +
-           " (beside the program)\n"
-           "  3. " +
-           (installedRoot(program) / "data").string() + " (the installed data)\n";
+    std::string places = (workingDirectory / "data").string();
+    if (!program.empty())
+        places += ", " + (program / "data").string() + " and " + (installedRoot(program) / "data").string();
+    return "no data/ folder found; looked for " + places;
+}
+
+std::string dataFolderHelp() { return dataFolderHelp(programDirectory()); }
+
+std::string dataFolderHelp(const fs::path& programDirectory)
+{
+    std::string text =
+        "The show reads every file from one data/ folder, the first that exists of:\n"
+        "  1. data/ in the working directory\n";
+    int number = 1;
+    const fs::path installed = installedRoot(programDirectory);
+    const bool beside = holdsData(programDirectory);
+    if (beside)
+        text +=
+            "  " + std::to_string(++number) + ". " + (programDirectory / "data").string() + " (beside the program)\n";
+    if (!installed.empty() && (holdsData(installed) || !beside))
+        text += "  " + std::to_string(++number) + ". " + (installed / "data").string() + " (the installed data)\n";
+    return text;
 }
 
 }  // namespace host

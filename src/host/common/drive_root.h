@@ -6,7 +6,8 @@
 //  2. the folder the program sits in (a build folder);
 //  3. the installed data, found from the program's own place, so that a prefix moved
 //     elsewhere still works.
-// When none does, the working directory stays the root and the show names the file it misses.
+// When none does, the working directory stays the root, the show names the first file it misses
+// and the host the folders it looked for.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,7 +24,18 @@ std::filesystem::path chooseDriveRoot(const std::filesystem::path& workingDirect
 // gone: every name the user gave relative to it would lead nowhere.
 std::optional<std::filesystem::path> findDriveRoot(std::string& why);
 
-// The three places as this program sees them, for --help.
+// Whether `root` holds a data/ folder. The root chosen for a run need not: then the show finds
+// none of its files.
+bool holdsData(const std::filesystem::path& root);
+
+// One line for a run whose chosen root holds no data/: the folders looked for, by full name.
+std::string noDataFolderLine(const std::filesystem::path& workingDirectory);
+
+// The places as this program sees them, for --help: only those that can hold the data. The
+// folder the program sits in is named when it holds a data/ (a build folder), the installed
+// data when it is there or nothing is beside the program (an installed program's own folder
+// holds no data).
 std::string dataFolderHelp();
+std::string dataFolderHelp(const std::filesystem::path& programDirectory);
 
 }  // namespace host

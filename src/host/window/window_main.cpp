@@ -66,6 +66,8 @@ int play(int argc, char** argv)
     config.textFont = host::loadConsoleFont();
     pc::Machine machine(window, config);
     const int status = host::runShow(machine, "vexaline");
+    // The show names only the first file it misses; where it was looked for is ours to say.
+    if (!host::holdsData(*root)) std::fprintf(stderr, "vexaline: %s\n", host::noDataFolderLine(*root).c_str());
     window.holdLastScreen(machine);
     return status;
 }
