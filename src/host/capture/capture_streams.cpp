@@ -96,7 +96,8 @@ std::vector<DataFile> dataFiles(const std::filesystem::path& root)
          !ec && it != end; it.increment(ec)) {
         struct stat s {};
         if (stat(it->path().c_str(), &s) != 0 || S_ISDIR(s.st_mode)) continue;
-        files.push_back({s.st_dev, s.st_ino, it->path(), fs::weakly_canonical(it->path().parent_path(), ec)});
+        std::error_code unresolved;  // an unresolved folder is empty: no name matches it
+        files.push_back({s.st_dev, s.st_ino, it->path(), fs::weakly_canonical(it->path().parent_path(), unresolved)});
     }
     return files;
 }
