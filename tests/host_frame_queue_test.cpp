@@ -7,11 +7,12 @@
 
 namespace {
 
-// Frames scanned out at 1, 2, 3, ... carry their number as their one byte of picture.
+// Frames scanned out at 1, 2, 3, ... carry their number as their one byte of picture; their
+// display frames are 101, 102, 103, ...
 host::FrameQueue queueOf(size_t capacity, int frames)
 {
     host::FrameQueue q(capacity);
-    for (int i = 1; i <= frames; ++i) q.push(i).rgb = {uint8_t(i)};
+    for (int i = 1; i <= frames; ++i) q.push(i, 100 + i).rgb = {uint8_t(i)};
     return q;
 }
 
@@ -38,9 +39,11 @@ TEST(FrameQueue, TheNewestDueFrameIsShownAndTheOlderDueOnesGo)
         host::FrameQueue q = queueOf(4, c.pushed);
         pc::Picture shown;
         shown.rgb = {0};
-        const bool took = q.takeNewestDue([&](pc::Time at) { return at <= c.dueUpTo; }, shown);
+        int64_t frame = 0;
+        const bool took = q.takeNewestDue([&](pc::Time at) { return at <= c.dueUpTo; }, shown, &frame);
         EXPECT_EQ(took, c.shown != 0);
         EXPECT_EQ(shown.rgb, std::vector<uint8_t>{uint8_t(c.shown)});
+        EXPECT_EQ(frame, took ? 100 + c.shown : 0) << "the display frame travels with its picture";
         if (c.nextAt == 0) {
             EXPECT_TRUE(q.empty());
         } else {

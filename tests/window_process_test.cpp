@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "host/common/drive_root.h"
+#include "pc/time.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -125,7 +127,9 @@ TEST_F(Window, AfterTheEndTheLastScreenStaysUntilAKeyAndF12SavesIt)
                                   "waitfor \"grep -q 'saved vexaline-0002.png' err.txt\" &&\n"
                                   "xdotool search --sync --name Vexaline windowfocus --sync key space");
     EXPECT_EQ(r.status, 255) << "the show's own status after the key\n" << r.err << r.shell.err;
-    EXPECT_NE(r.err.find("vexaline: saved vexaline-0002.png (640x400)"), std::string::npos) << r.err;
+    const size_t saved = r.err.find("vexaline: saved vexaline-0002.png (");
+    ASSERT_NE(saved, std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(", 640x400)\n", saved), std::string::npos) << r.err;
     EXPECT_EQ(slurp(dir.path / "vexaline-0001.png"), std::string("\x01\x02\x03"));
 
     const Outcome decoded = testing_support::runShell(
@@ -156,6 +160,116 @@ TEST_F(Window, FindingNoDataFolderNamesThePlacesLookedFor)
                          (bin / host::kInstalledDriveRoot / "data").lexically_normal().string() + "\n"),
               std::string::npos)
         << r.err << r.shell.err;
+}
+
+// The raw RGB of a picture file, as ffmpeg decodes it; empty when it cannot.
+std::string decodedRgb(const fs::path& dir, const std::string& picture)
+{
+    const Outcome decoded = testing_support::runShell(dir, "ffmpeg -v error -y -i '" + picture +
+                                                               "' -f rawvideo -pix_fmt rgb24 decoded.rgb");
+    return decoded.status == 0 ? slurp(dir / "decoded.rgb") : std::string();
+}
+
+// F12 in several scenes, each press while the sound through SDL's disk driver (the clock of
+// what is heard) has reached a given point. Each picture is the capture's picture of the display
+// frame the window names, and those frames keep pace with the sound between the presses: a
+// window that kept an old picture on screen, or saved one that was no longer there, falls
+// behind it. The names taken by links, one of them dangling, are passed over, and neither link
+// is written through.
+TEST_F(Window, F12SavesThePictureOnTheScreenUnderTheNextFreeName)
+{
+    if (!have("xdotool ffmpeg")) GTEST_SKIP() << "xdotool or ffmpeg (Debian packages of those names) is missing";
+    fs::create_symlink("missing.png", dir.path / "vexaline-0001.png");
+    testing_support::writeFile(dir.path / "kept.txt", {'k', 'e', 'p', 't'});
+    fs::create_symlink("kept.txt", dir.path / "vexaline-0003.png");
+
+    constexpr long kBytesPerSecond = 44100 * 4;
+    struct Press {
+        double soundSeconds;  // how much sound has been played when F12 goes
+        const char* scene;
+        const char* name;  // the picture it saves
+    };
+    const Press presses[] = {
+        {5, "logo", "vexaline-0002.png"},      {12, "flight 1", "vexaline-0004.png"},
+        {14, "flight 1", "vexaline-0005.png"}, {17, "flight 1", "vexaline-0006.png"},
+        {25, "wormhole", "vexaline-0007.png"},
+    };
+    // Before each press and once its line is there, how far the sound had got, in bytes.
+    std::string steps =
+        "played() { stat -c %s window.raw 2>/dev/null || echo 0; }\n"
+        "waitfor \"grep -q '^Loading music' out.txt\"";
+    int count = 0;
+    for (const Press& p : presses) {
+        steps += " &&\nwaitfor '[ $(played) -ge " + std::to_string(long(p.soundSeconds * kBytesPerSecond)) +
+                 " ]' && played >>before.txt &&\n"
+                 "xdotool search --sync --name Vexaline windowfocus --sync key F12 &&\n"
+                 "waitfor '[ $(grep -c \"saved vexaline\" err.txt) -ge " +
+                 std::to_string(++count) + " ]' && played >>after.txt";
+    }
+    steps += " &&\nkill -TERM $pid";
+    const WindowRun r = runWindow(dir.path, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=window.raw", steps);
+    ASSERT_EQ(r.status, 0) << r.err << r.shell.err;
+
+    EXPECT_TRUE(fs::is_symlink(dir.path / "vexaline-0001.png"));
+    EXPECT_FALSE(fs::exists(dir.path / "missing.png")) << "written through a dangling link";
+    EXPECT_TRUE(fs::is_symlink(dir.path / "vexaline-0003.png"));
+    EXPECT_EQ(slurp(dir.path / "kept.txt"), "kept");
+
+    std::vector<long> before, after;
+    for (auto [file, into] : {std::pair{"before.txt", &before}, {"after.txt", &after}}) {
+        const std::string text = slurp(dir.path / file);
+        for (const char* at = text.c_str(); *at; at = std::strchr(at, '\n') + 1) into->push_back(std::atol(at));
+    }
+    ASSERT_EQ(before.size(), std::size(presses));
+    ASSERT_EQ(after.size(), std::size(presses));
+
+    const std::regex savedLine("vexaline: saved (vexaline-\\d{4}\\.png) \\(display frame (\\d+), (\\d+)x(\\d+)\\)");
+    std::vector<long> frames;
+    std::string frameList;
+    for (std::sregex_iterator m(r.err.begin(), r.err.end(), savedLine), end; m != end; ++m) {
+        const size_t i = frames.size();
+        ASSERT_LT(i, std::size(presses)) << r.err;
+        EXPECT_EQ((*m)[1], presses[i].name) << r.err;
+        frames.push_back(std::stol((*m)[2]));
+        if (i > 0) frameList += ',';
+        frameList.append((*m)[2].first, (*m)[2].second);
+    }
+    ASSERT_EQ(frames.size(), std::size(presses)) << r.err;
+
+    // The sound that stood still while the program was held up is heard as silence, which the
+    // pictures did not wait for: each stall it announces may put the sound that much ahead.
+    double stalled = 0;
+    const std::regex stall("the sound ran out(: the program was held up for (\\d+) ms)?");
+    for (std::sregex_iterator m(r.err.begin(), r.err.end(), stall), end; m != end; ++m)
+        stalled += (*m)[2].matched ? std::stod((*m)[2]) / 1000 : 0.2;
+    // The sound's position is read around the press: a frame or two of the display and the
+    // disk driver's buffer on either side.
+    constexpr double kSlack = 0.25;
+    const auto seconds = [](long bytes) { return double(bytes) / kBytesPerSecond; };
+    const auto frameSeconds = [](long frame) { return double(frame * pc::kFramePeriod) / double(pc::kDotClockHz); };
+    for (size_t i = 1; i < frames.size(); ++i) {
+        SCOPED_TRACE(std::string(presses[i - 1].scene) + " to " + presses[i].scene);
+        const double pictures = frameSeconds(frames[i]) - frameSeconds(frames[i - 1]);
+        EXPECT_GE(pictures, seconds(before[i] - after[i - 1]) - kSlack - stalled)
+            << "the pictures fell behind the sound (display frames " << frameList << ")\n"
+            << r.err;
+        EXPECT_LE(pictures, seconds(after[i] - before[i - 1]) + kSlack)
+            << "the pictures ran ahead of the sound (display frames " << frameList << ")\n"
+            << r.err;
+    }
+
+    const Outcome captured =
+        testing_support::runProgram(dir.path, VEXALINE_CAPTURE, "--png shots --frames " + frameList);
+    ASSERT_EQ(captured.status, 0) << captured.err;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(std::string(presses[i].name) + " in the " + presses[i].scene + ", display frame " +
+                     std::to_string(frames[i]));
+        char shot[32];
+        std::snprintf(shot, sizeof shot, "shots/frame-%06ld.png", frames[i]);
+        const std::string saved = decodedRgb(dir.path, presses[i].name);
+        ASSERT_FALSE(saved.empty());
+        EXPECT_TRUE(saved == decodedRgb(dir.path, shot)) << "not the capture's picture of that frame";
+    }
 }
 
 // Interleaved stereo 16-bit samples of a raw file, from the first frame that is not silent.

@@ -27,25 +27,23 @@ void onPngError(png_structp png, png_const_charp message)
 
 void onPngWarning(png_structp, png_const_charp) {}
 
+bool fitsPicture(std::span<const uint8_t> rgb, int width, int height, std::string& error)
+{
+    if (width > 0 && height > 0 && rgb.size() == size_t(width) * size_t(height) * 3) return true;
+    error = "the picture is not " + std::to_string(width) + "x" + std::to_string(height) + " RGB pixels";
+    return false;
+}
+
 }  // namespace
 
-bool writePng(const std::string& path, std::span<const uint8_t> rgb, int width, int height, std::string& error)
+bool writePng(std::FILE* f, std::span<const uint8_t> rgb, int width, int height, std::string& error)
 {
-    if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) {
-        error = "the picture is not " + std::to_string(width) + "x" + std::to_string(height) + " RGB pixels";
-        return false;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (!fitsPicture(rgb, width, height, error)) return false;
     Failure failure;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
         error = failure.reason.empty() ? "PNG encoding failed" : failure.reason;
         return false;
     }
@@ -57,11 +55,28 @@ bool writePng(const std::string& path, std::span<const uint8_t> rgb, int width, 
     for (int y = 0; y < height; ++y) png_write_row(png, rgb.data() + size_t(y) * size_t(width) * 3);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) {
+    if (std::fflush(f) != 0) {
         error = std::strerror(errno);
         return false;
     }
     return true;
+}
+
+bool writePng(const std::string& path, std::span<const uint8_t> rgb, int width, int height, std::string& error)
+{
+    // A picture of the wrong size makes no file.
+    if (!fitsPicture(rgb, width, height, error)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool written = writePng(f, rgb, width, height, error);
+    if (std::fclose(f) != 0 && written) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return written;
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -8,5 +9,7 @@ namespace host {
 // Writes an 8-bit RGB picture of width x height, row by row in `rgb`; returns false (with
 // errno-style reason in `error`) on failure, or when `rgb` does not hold that many pixels.
 bool writePng(const std::string& path, std::span<const uint8_t> rgb, int width, int height, std::string& error);
+// The same into a stream the caller opened, and closes: it is flushed, not closed.
+bool writePng(std::FILE* file, std::span<const uint8_t> rgb, int width, int height, std::string& error);
 
 }  // namespace host

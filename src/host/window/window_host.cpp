@@ -1,6 +1,7 @@
 #include "window_host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +20,18 @@ namespace host {
 namespace {
 
 SDL_Rect toSdl(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+// Where F12's numbers end: the names keep their four digits.
+constexpr int kLastScreenshot = 9999;
+
+// The clock that follows the device may run this much faster or slower than the wall clock.
+constexpr double kMaxSpeedChange = 0.1;
+
+// The frames of the lead, at the fastest the clock runs, all wait for their moment.
+static_assert(double(kSoundLead.count()) / 1000.0 * (1.0 + kMaxSpeedChange) * double(pc::kDotClockHz) /
+                      double(pc::kFramePeriod) +
+                  4.0 <=
+              double(kFramesWaiting));
 
 // A PC key for an SDL key press, or none for keys the PC keyboard has no code for here.
 bool translateKey(const SDL_Keysym& key, pc::Key& out)
@@ -205,7 +218,7 @@ bool mayHaveGpu()
 constexpr double kSmoothingSeconds = 0.3;
 constexpr double kProportional = 2.0;  // per second
 constexpr double kIntegral = 1.0;      // per second squared
-constexpr double kMaxDrift = 0.08, kMaxSpeedChange = 0.1;
+constexpr double kMaxDrift = 0.08;
 
 double secondsOf(pc::Time t) { return double(t) / double(pc::kDotClockHz); }
 
@@ -324,7 +337,10 @@ void WindowHost::followDevice(Clock::time_point wall)
     anchor(wall, virtualAt(wall), speed);
 }
 
-void WindowHost::scanOut(pc::Machine& machine, int64_t, pc::Time at) { pc::capturePicture(machine, queue_.push(at)); }
+void WindowHost::scanOut(pc::Machine& machine, int64_t frame, pc::Time at)
+{
+    pc::capturePicture(machine, queue_.push(at, frame));
+}
 
 void WindowHost::toggleFullscreen()
 {
@@ -366,22 +382,46 @@ void WindowHost::handleEvent(const SDL_Event& e, pc::Machine* machine)
 void WindowHost::saveScreenshot()
 {
     if (!haveShown_) return;
-    // The next free number: earlier screenshots, of this run or another, are kept.
-    std::string name;
-    for (;;) {
-        char candidate[32];
-        std::snprintf(candidate, sizeof candidate, "vexaline-%04d.png", ++screenshots_);
-        std::error_code ec;
-        if (!std::filesystem::exists(candidate, ec)) {
-            name = candidate;
-            break;
+    // The next free number: earlier pictures, of this run or another, are kept. The file is
+    // made new, never opened through a name that is there, a link included.
+    char name[32];
+    int fd = -1;
+    while (fd < 0) {
+        if (screenshots_ >= kLastScreenshot) {
+            std::fprintf(stderr,
+                         "vexaline: cannot save the picture: vexaline-0001.png to vexaline-%04d.png are taken\n",
+                         kLastScreenshot);
+            return;
+        }
+        std::snprintf(name, sizeof name, "vexaline-%04d.png", ++screenshots_);
+        fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            std::fprintf(stderr, "vexaline: cannot write %s: %s\n", name, std::strerror(errno));
+            return;
         }
     }
     std::string why;
-    if (host::writePng(name, shown_.rgb, shown_.width, shown_.height, why))
-        std::fprintf(stderr, "vexaline: saved %s (%dx%d)\n", name.c_str(), shown_.width, shown_.height);
-    else
-        std::fprintf(stderr, "vexaline: cannot write %s: %s\n", name.c_str(), why.c_str());
+    std::FILE* f = fdopen(fd, "wb");
+    bool written = f != nullptr;
+    if (!f) {
+        why = std::strerror(errno);
+        ::close(fd);
+    } else {
+        written = host::writePng(f, shown_.rgb, shown_.width, shown_.height, why);
+        if (std::fclose(f) != 0 && written) {
+            written = false;
+            why = std::strerror(errno);
+        }
+    }
+    if (!written) {
+        // Half a picture is none; the file is the one just made.
+        ::unlink(name);
+        std::fprintf(stderr, "vexaline: cannot write %s: %s\n", name, why.c_str());
+        return;
+    }
+    const std::string what =
+        shownFrame_ > 0 ? "display frame " + std::to_string(shownFrame_) : std::string("the screen after the show");
+    std::fprintf(stderr, "vexaline: saved %s (%s, %dx%d)\n", name, what.c_str(), shown_.width, shown_.height);
 }
 
 void WindowHost::present(const pc::Picture& p)
@@ -479,24 +519,42 @@ void WindowHost::presentOnRenderer(const pc::Picture& p)
     SDL_RenderPresent(renderer_.get());
 }
 
+namespace {
+bool samePicture(const pc::Picture& a, const pc::Picture& b)
+{
+    return a.rgb == b.rgb && a.width == b.width && std::equal(a.border, a.border + 3, b.border);
+}
+}  // namespace
+
 void WindowHost::takeDueFrames(Clock::time_point wall)
 {
-    if (!queue_.takeNewestDue([&](pc::Time at) { return wallFor(at) <= wall; }, next_)) return;
-    // A picture like the one on screen costs nothing to show again.
-    const bool same = haveShown_ && next_.rgb == shown_.rgb && next_.width == shown_.width &&
-                      std::equal(next_.border, next_.border + 3, shown_.border);
-    if (!same) {
-        std::swap(shown_, next_);
-        newPicture_ = haveShown_ = true;
-    }
+    int64_t frame = 0;
+    if (!queue_.takeNewestDue([&](pc::Time at) { return wallFor(at) <= wall; }, pending_, &frame)) return;
+    // A picture like the one on screen costs nothing to show again: the screen shows this frame
+    // already.
+    havePending_ = !haveShown_ || !samePicture(pending_, shown_);
+    if (havePending_)
+        pendingFrame_ = frame;
+    else
+        shownFrame_ = frame;
+}
+
+void WindowHost::showPending()
+{
+    if (!havePending_) return;
+    std::swap(shown_, pending_);
+    shownFrame_ = pendingFrame_;
+    haveShown_ = true;
+    havePending_ = false;
 }
 
 void WindowHost::presentIfDue(Clock::time_point wall)
 {
     // Never more often than the display refreshes: a picture it never shows costs all the same.
-    if (!haveShown_ || !(newPicture_ || needRedraw_) || wall < nextPresent_) return;
+    if (!(havePending_ || (haveShown_ && needRedraw_)) || wall < nextPresent_) return;
+    showPending();
     present(shown_);
-    newPicture_ = needRedraw_ = false;
+    needRedraw_ = false;
     nextPresent_ = (vsync_ ? Clock::now() : wall) + presentSpacing_;
 }
 
@@ -530,7 +588,7 @@ bool WindowHost::pace(pc::Machine& machine, pc::Time now)
         if (wall >= until || dry) return true;
         Clock::time_point wake = std::min(until, wall + std::chrono::milliseconds(10));
         if (!queue_.empty()) wake = std::min(wake, wallFor(queue_.nextAt()));
-        if (newPicture_ || needRedraw_) wake = std::min(wake, std::max(nextPresent_, wall));
+        if (havePending_ || needRedraw_) wake = std::min(wake, std::max(nextPresent_, wall));
         std::this_thread::sleep_until(wake);
         // Sleeping is not being held up.
         lastVisit_ = std::max(wake, wall);
@@ -556,17 +614,22 @@ void WindowHost::holdLastScreen(const pc::Machine& machine)
         std::this_thread::sleep_until(std::max(wake, wall));
     }
     // The screen as the program left it at its end, as the PC showed it back at the prompt.
+    // Most often it is the last display frame, on screen or about to be.
     pc::Picture last;
     pc::capturePicture(machine, last);
-    if (!haveShown_ || last.rgb != shown_.rgb || !std::equal(last.border, last.border + 3, shown_.border)) {
-        std::swap(shown_, last);
-        haveShown_ = newPicture_ = true;
+    if (!(havePending_ && samePicture(last, pending_))) {
+        havePending_ = !haveShown_ || !samePicture(last, shown_);
+        if (havePending_) {
+            std::swap(pending_, last);
+            pendingFrame_ = 0;
+        }
     }
     keyPressed_ = false;
     while (!quit_ && !keyPressed_) {
-        if (newPicture_ || needRedraw_) {
+        if (havePending_ || (haveShown_ && needRedraw_)) {
+            showPending();
             present(shown_);
-            newPicture_ = needRedraw_ = false;
+            needRedraw_ = false;
         }
         // Nothing moves now: sleep until something happens (a timeout, so that a signal's quit
         // is seen even where it does not wake the wait).

@@ -24,6 +24,11 @@ namespace host {
 // covers the program being held up by a busy machine for a tenth of a second.
 inline constexpr std::chrono::milliseconds kSoundLead{100};
 
+// How many scanned-out frames can wait for their moment: more than the lead holds at the
+// fastest the clock runs, and a few to spare for a late wake-up. A frame pushed out before its
+// moment is never shown; with too few, every frame is, and the window keeps an old picture.
+inline constexpr size_t kFramesWaiting = 16;
+
 // SDL's handles, each released by its own call.
 struct SdlRelease {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
@@ -131,6 +136,8 @@ private:
     void followDevice(Clock::time_point wall);
     // Takes every queued frame that is due at `wall`; the newest becomes the one to show.
     void takeDueFrames(Clock::time_point wall);
+    // The waiting picture becomes the one on screen.
+    void showPending();
     void presentIfDue(Clock::time_point wall);
     // `machine` gets the show's keys; none: a key is the end of the hold.
     void handleEvent(const SDL_Event& e, pc::Machine* machine);
@@ -138,7 +145,7 @@ private:
     void presentOnSurface(const pc::Picture& picture);
     void presentOnRenderer(const pc::Picture& picture);
     void toggleFullscreen();
-    // F12: the picture on screen, at the display's own size, as the next vexaline-NNNN.png.
+    // F12: the picture on screen, at the display's own size, as the next free vexaline-NNNN.png.
     void saveScreenshot();
 
     SdlSubsystem video_;
@@ -158,11 +165,15 @@ private:
     uint8_t drawnBorder_[3] = {0, 0, 0};
 
     // Frames wait here until their moment: the sound runs ahead of the picture by the lead.
-    FrameQueue queue_{8};
-    pc::Picture next_;  // the newest due frame, until it is compared with the one on screen
+    FrameQueue queue_{kFramesWaiting};
+    // The newest due picture, until the display is ready for it. Only what was presented is
+    // `shown_`: F12 saves that.
+    pc::Picture pending_;
+    int64_t pendingFrame_ = 0;
+    bool havePending_ = false;
     pc::Picture shown_;
+    int64_t shownFrame_ = 0;  // its display frame; 0: the screen the program left at its end
     bool haveShown_ = false;
-    bool newPicture_ = false;
     bool needRedraw_ = false;
 
     // Virtual time `anchorAt_` is presented at wall time `anchorWall_`, and `speed_` virtual

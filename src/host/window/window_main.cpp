@@ -18,8 +18,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: vexaline [--help | --version]\n"
     "Plays the show in a window with sound. Alt+Enter or F11 toggles full screen, F12 saves the\n"
-    "picture as vexaline-NNNN.png in the working folder, other keys go to the show; closing the\n"
-    "window ends it. After the show its last text screen stays until a key is pressed.\n"
+    "picture on the screen as the next free vexaline-NNNN.png in the working folder, other keys\n"
+    "go to the show; closing the window ends it. After the show its last text screen stays until\n"
+    "a key is pressed.\n"
     "vexaline-capture runs the show without a display.\n"
     "The exit status is the show's; 2 for a bad command line, 71 when memory ran out.\n"
     "\n";
