@@ -106,6 +106,35 @@ TEST_F(Window, PlaysUnderAVirtualDisplayAndRefusesWithoutOne)
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
 
+// What the program refuses on its command line, and its one text when that text cannot be
+// written (the texts themselves are the data folder's tests'): one line and status 2, nothing on
+// standard output. No display is needed for any of it.
+TEST(WindowCommandLine, TakesOnlyHelpOrVersionAloneAndSaysWhenItCannotWriteThem)
+{
+    ScratchDir dir;
+    struct Case {
+        const char* args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"--help >/dev/full", "vexaline: cannot write standard output: No space left on device\n"},
+        {"--version >/dev/full", "vexaline: cannot write standard output: No space left on device\n"},
+        {"--help extra",
+         "vexaline: unexpected argument 'extra' after --help; it takes only --help or --version, alone\n"},
+        {"--version --help",
+         "vexaline: unexpected argument '--help' after --version; it takes only --help or --version, alone\n"},
+        {"extra --help", "vexaline: unknown argument 'extra'; it takes only --help or --version\n"},
+        {"''", "vexaline: unknown argument ''; it takes only --help or --version\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = testing_support::runProgram(dir.path, VEXALINE_WINDOW, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 // The quickest end there is: the music is missing, so the program ends with the service's error
 // on the text screen, and that screen must stay until a key. F12 saves it meanwhile, as the next
 // free number.

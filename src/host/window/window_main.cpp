@@ -1,11 +1,13 @@
 // vexaline: the show in a window with sound.
 #include <SDL.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "host/common/drive_root.h"
 #include "host/common/program.h"
@@ -25,22 +27,38 @@ constexpr const char* kUsage =
     "The exit status is the show's; 2 for a bad command line, 71 when memory ran out.\n"
     "\n";
 
+// A bad command line, or a text asked for that cannot be written.
+constexpr int kStatusBadRequest = 2;
+
+// The help or the version on standard output; a text that cannot be written all is a failure,
+// said on standard error, as for any output the program was asked for.
+int printText(const std::string& text)
+{
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        const int number = errno;
+        std::fprintf(stderr, "vexaline: cannot write standard output: %s\n", std::strerror(number));
+        return number == EPIPE ? 128 + SIGPIPE : kStatusBadRequest;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int play(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        std::fputs(host::dataFolderHelp().c_str(), stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("vexaline %s\n", host::kVersion);
-        return 0;
-    }
     if (argc > 1) {
-        std::fprintf(stderr, "vexaline: unknown argument '%s'; it takes only --help or --version\n", argv[1]);
-        return 2;
+        const std::string_view first = argv[1];
+        const bool known = first == "--help" || first == "--version";
+        if (known && argc == 2)
+            return printText(first == "--help" ? std::string(kUsage) + host::dataFolderHelp()
+                                               : std::string("vexaline ") + host::kVersion + "\n");
+        if (known)
+            std::fprintf(stderr,
+                         "vexaline: unexpected argument '%s' after %s; it takes only --help or --version, alone\n",
+                         argv[2], argv[1]);
+        else
+            std::fprintf(stderr, "vexaline: unknown argument '%s'; it takes only --help or --version\n", argv[1]);
+        return kStatusBadRequest;
     }
     pc::MachineConfig config;
     std::string why;
