@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -246,31 +246,37 @@ TEST_F(Window, F12SavesThePictureOnTheScreenUnderTheNextFreeName)
 
     std::vector<long> before, after;
     for (auto [file, into] : {std::pair{"before.txt", &before}, {"after.txt", &after}}) {
-        const std::string text = slurp(dir.path / file);
-        for (const char* at = text.c_str(); *at; at = std::strchr(at, '\n') + 1) into->push_back(std::atol(at));
+        std::istringstream lines(slurp(dir.path / file));
+        for (long bytes = 0; lines >> bytes;) into->push_back(bytes);
     }
     ASSERT_EQ(before.size(), std::size(presses));
     ASSERT_EQ(after.size(), std::size(presses));
 
-    const std::regex savedLine("vexaline: saved (vexaline-\\d{4}\\.png) \\(display frame (\\d+), (\\d+)x(\\d+)\\)");
+    // Each line as "vexaline: saved NAME (display frame N, WxH)".
     std::vector<long> frames;
     std::string frameList;
-    for (std::sregex_iterator m(r.err.begin(), r.err.end(), savedLine), end; m != end; ++m) {
-        const size_t i = frames.size();
+    const std::string saved = "vexaline: saved ", shows = " (display frame ";
+    for (size_t at = r.err.find(saved); at != std::string::npos; at = r.err.find(saved, at + 1)) {
+        const size_t i = frames.size(), name = at + saved.size(), frame = r.err.find(shows, name);
         ASSERT_LT(i, std::size(presses)) << r.err;
-        EXPECT_EQ((*m)[1], presses[i].name) << r.err;
-        frames.push_back(std::stol((*m)[2]));
+        ASSERT_NE(frame, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(name, frame - name), presses[i].name) << r.err;
+        frames.push_back(std::atol(r.err.c_str() + frame + shows.size()));
         if (i > 0) frameList += ',';
-        frameList.append((*m)[2].first, (*m)[2].second);
+        frameList += std::to_string(frames.back());
     }
     ASSERT_EQ(frames.size(), std::size(presses)) << r.err;
 
     // The sound that stood still while the program was held up is heard as silence, which the
     // pictures did not wait for: each stall it announces may put the sound that much ahead.
     double stalled = 0;
-    const std::regex stall("the sound ran out(: the program was held up for (\\d+) ms)?");
-    for (std::sregex_iterator m(r.err.begin(), r.err.end(), stall), end; m != end; ++m)
-        stalled += (*m)[2].matched ? std::stod((*m)[2]) / 1000 : 0.2;
+    const std::string ranOut = "the sound ran out", heldUp = ": the program was held up for ";
+    for (size_t at = r.err.find(ranOut); at != std::string::npos; at = r.err.find(ranOut, at + 1)) {
+        const size_t held = at + ranOut.size();
+        stalled += r.err.compare(held, heldUp.size(), heldUp) == 0
+                       ? std::atof(r.err.c_str() + held + heldUp.size()) / 1000
+                       : 0.2;
+    }
     // The sound's position is read around the press: a frame or two of the display and the
     // disk driver's buffer on either side.
     constexpr double kSlack = 0.25;
