@@ -28,8 +28,8 @@
 
 namespace {
 
-using host::ensureStandardStreams, host::framesSoFar, host::kProgram, host::namesAPngFrame, host::nameSameFile,
-    host::openTrace, host::Progress, host::Recorder, host::streams, host::videoOpen;
+using host::framesSoFar, host::kProgram, host::namesAPngFrame, host::nameSameFile, host::openTrace, host::Progress,
+    host::Recorder, host::streams, host::videoOpen;
 
 // Exit statuses of the capture's own, beside the show's and runShow's.
 constexpr int kStatusBadRequest = 2;     // a bad command line or an output that cannot be written
@@ -143,7 +143,7 @@ std::string pastTheEnd(const host::CaptureOptions& options, int64_t frames, bool
 
 int capture(int argc, char** argv)
 {
-    ensureStandardStreams();
+    host::ensureStandardStreams();
     const bool signalsTaken = host::startStopSignals(std::chrono::seconds(2), onStalled);
     const int signalsErrno = errno;
     streams.start();

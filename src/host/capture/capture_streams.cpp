@@ -15,18 +15,6 @@
 
 namespace host {
 
-void ensureStandardStreams()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
-
 bool sameFile(int fd, const struct stat& other)
 {
     struct stat s {};

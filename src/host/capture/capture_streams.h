@@ -15,9 +15,6 @@ namespace host {
 
 inline constexpr const char* kProgram = "vexaline-capture";
 
-// A descriptor 0, 1 or 2 left closed by whoever started us would be taken by the first file
-// we open, and the show's text would land in the trace or the video.
-void ensureStandardStreams();
 // Whether the open descriptor is that file.
 bool sameFile(int fd, const struct stat& other);
 // Where a name leads, through links of either kind, even to a file not made yet.

@@ -18,6 +18,10 @@ inline constexpr const char* kOutOfMemory = "out of memory";
 
 int runShow(pc::Machine& machine, const char* programName);
 
+// A descriptor 0, 1 or 2 left closed by whoever started us would be taken by the first file
+// we open, and the show's text would land in a trace, a video or a saved picture.
+void ensureStandardStreams();
+
 // The text-mode glyphs from the console font that the system ships, or none.
 std::vector<uint8_t> loadConsoleFont();
 

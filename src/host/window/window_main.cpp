@@ -42,8 +42,6 @@ int printText(const std::string& text)
     return 0;
 }
 
-}  // namespace
-
 int play(int argc, char** argv)
 {
     if (argc > 1) {
@@ -91,8 +89,11 @@ int play(int argc, char** argv)
     return status;
 }
 
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    host::ensureStandardStreams();
     // A picture saved under a file-size limit fails like one on a full disk, instead of the
     // signal ending the show.
     std::signal(SIGXFSZ, SIG_IGN);
