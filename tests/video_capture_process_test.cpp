@@ -20,9 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Outcome;
+using testing_support::readTrace;
 using testing_support::runShell;
 using testing_support::ScratchDir;
 using testing_support::slurp;
+using testing_support::TraceLine;
 
 constexpr double kFrameSeconds = 359200.0 / 25175000.0;
 
@@ -64,28 +66,6 @@ struct VideoCapture : ::testing::Test {
         return {bytes.begin(), bytes.end()};
     }
 };
-
-struct TraceLine {
-    int64_t frame = 0;
-    std::string scene;
-    std::string hash;
-};
-
-std::vector<TraceLine> readTrace(const fs::path& path)
-{
-    std::vector<TraceLine> lines;
-    std::ifstream f(path);
-    std::string line;
-    std::getline(f, line);  // the heading
-    while (std::getline(f, line)) {
-        std::vector<std::string> fields;
-        std::stringstream s(line);
-        for (std::string field; std::getline(s, field, ',');) fields.push_back(field);
-        if (fields.size() < 5) continue;
-        lines.push_back({std::stoll(fields[0]), fields[3], fields[4]});
-    }
-    return lines;
-}
 
 double number(const std::map<std::string, std::string>& values, const std::string& key)
 {

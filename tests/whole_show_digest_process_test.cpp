@@ -33,9 +33,11 @@ namespace fs = std::filesystem;
 using testing_support::Outcome;
 using testing_support::Process;
 using testing_support::programCopy;
+using testing_support::readTrace;
 using testing_support::runShell;
 using testing_support::ScratchDir;
 using testing_support::slurp;
+using testing_support::TraceLine;
 
 constexpr uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ull;
 constexpr uint64_t kFnvPrime = 0x100000001b3ull;
@@ -56,29 +58,6 @@ constexpr std::string_view kNoScene = "-";
 constexpr std::string_view kEndRow = "end";
 
 char checkOf(std::string_view line) { return kCheckDigits[fnv1a64(line) >> 58]; }
-
-struct TraceLine {
-    int64_t frame = 0;
-    std::string scene;
-    std::string text;
-};
-
-// The trace's lines after its heading; a line that does not parse keeps its place.
-std::vector<TraceLine> readTrace(const fs::path& path)
-{
-    std::vector<TraceLine> lines;
-    std::ifstream f(path);
-    std::string line;
-    std::getline(f, line);
-    while (std::getline(f, line)) {
-        std::vector<std::string> fields;
-        std::stringstream s(line);
-        for (std::string field; std::getline(s, field, ',');) fields.push_back(field);
-        const std::string scene = fields.size() <= 3 ? "?" : fields[3].empty() ? std::string(kNoScene) : fields[3];
-        lines.push_back({int64_t(lines.size()) + 1, scene, line});
-    }
-    return lines;
-}
 
 struct SceneRow {
     std::string name;
@@ -115,8 +94,10 @@ Digest digestOf(const std::vector<TraceLine>& trace, std::string_view sound, std
 {
     Digest d;
     for (const TraceLine& t : trace) {
-        if (d.scenes.empty() || d.scenes.back().name != t.scene)
-            d.scenes.push_back({t.scene, t.frame, t.frame - 1, kFnvOffsetBasis});
+        // A line that does not parse keeps its place, in a scene of its own.
+        const std::string scene = !t.complete ? "?" : t.scene.empty() ? std::string(kNoScene) : t.scene;
+        if (d.scenes.empty() || d.scenes.back().name != scene)
+            d.scenes.push_back({scene, t.frame, t.frame - 1, kFnvOffsetBasis});
         SceneRow& row = d.scenes.back();
         row.last = t.frame;
         row.traceHash = fnv1a64(t.text + "\n", row.traceHash);

@@ -31,4 +31,20 @@ void copyDataFolder(const std::filesystem::path& from, const std::filesystem::pa
     }
 }
 
+std::vector<TraceLine> readTrace(const std::filesystem::path& path)
+{
+    std::vector<TraceLine> lines;
+    std::ifstream f(path);
+    std::string line;
+    std::getline(f, line);  // the heading
+    while (std::getline(f, line)) {
+        std::vector<std::string> fields;
+        std::stringstream s(line);
+        for (std::string field; std::getline(s, field, ',');) fields.push_back(field);
+        fields.resize(std::max<size_t>(fields.size(), 6));
+        lines.push_back({int64_t(lines.size()) + 1, fields[3], fields[4], line, !fields[5].empty()});
+    }
+    return lines;
+}
+
 }  // namespace testing_support

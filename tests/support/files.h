@@ -16,4 +16,14 @@ std::string slurp(const std::filesystem::path& path);
 void copyDataFolder(const std::filesystem::path& from, const std::filesystem::path& to,
                     const std::vector<std::string>& without = {});
 
+// One line of a frame trace (frame,time_us,mode,scene,picture_fnv1a64,border).
+struct TraceLine {
+    int64_t frame = 0;  // its place in the trace, from 1
+    std::string scene, hash;
+    std::string text;       // the whole line
+    bool complete = false;  // it has every field
+};
+// The lines of a trace after its heading, each in its place even when it does not parse.
+std::vector<TraceLine> readTrace(const std::filesystem::path& path);
+
 }  // namespace testing_support
