@@ -147,9 +147,9 @@ if [ ! -f "$deps/lib/libSDL2.a" ] || [ ! -f "$deps/lib/libxmp.a" ] || [ ! -f "$d
   echo "$recipe" >"$deps/lib/recipe"
 fi
 
-# --- the data, from the native generator ----------------------------------------------------
+# --- the data, the icons and the poster, from the native programs -------------------------
 cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$native" -j"$jobs" --target data
+cmake --build "$native" -j"$jobs" --target data icons vexaline-capture
 
 # --- the page and the node capture program --------------------------------------------------
 emcmake cmake -S "$root" -B "$web/wasm" -DCMAKE_BUILD_TYPE=Release \
@@ -161,6 +161,38 @@ cmake --build "$web/wasm" -j"$jobs" "${targets[@]}"
 
 rm -rf "$site"
 mkdir -p "$site"
-cp "$web/wasm/site/index.html" "$web/wasm/site/vexaline.js" "$web/wasm/site/vexaline.wasm" \
-   "$web/wasm/site/vexaline.data" "$site/"
+cp "$web/wasm/site/vexaline.js" "$web/wasm/site/vexaline.wasm" "$web/wasm/site/vexaline.data" \
+   "$root/web/manifest.webmanifest" "$site/"
+# The start card's poster (and the preview picture of a shared link) is the intro's picture,
+# as the show draws it; the icons are the desktop's.
+poster_frame=150
+art=$(mktemp -d)
+(cd "$native" && ./vexaline-capture --png "$art" --frames "$poster_frame" --frames-max "$poster_frame" >/dev/null 2>&1)
+cp "$art/frame-$(printf %06d "$poster_frame").png" "$site/poster.png"
+rm -rf "$art"
+for size in 32 64 128 256; do
+  cp "$native/icons/${size}x${size}/apps/vexaline.png" "$site/icon-$size.png"
+done
+# Each file's size and hash go into the page (which checks what it loads against them) and
+# into the service worker, whose cache is named for them all.
+python3 - "$root/web" "$site" <<'PY'
+import hashlib, json, os, sys
+source, site = sys.argv[1], sys.argv[2]
+def entry(name, versioned):
+    data = open(os.path.join(site, name), 'rb').read()
+    return {'size': len(data), 'sha256': hashlib.sha256(data).hexdigest(), 'versioned': versioned}
+big = ['vexaline.js', 'vexaline.wasm', 'vexaline.data']
+small = ['manifest.webmanifest', 'poster.png'] + ['icon-%d.png' % s for s in (32, 64, 128, 256)]
+page = {name: entry(name, True) for name in big}
+index = open(os.path.join(source, 'index.html')).read()
+assert '{/*page files*/}' in index
+index = index.replace('{/*page files*/}', json.dumps(page, sort_keys=True, separators=(',', ':')))
+open(os.path.join(site, 'index.html'), 'w').write(index)
+kept = dict(page, **{name: entry(name, False) for name in small + ['index.html']})
+listing = json.dumps(kept, sort_keys=True, separators=(',', ':'))
+worker = open(os.path.join(source, 'sw.js')).read()
+worker = worker.replace('{/*page files*/}', listing)
+worker = worker.replace('/*page version*/', hashlib.sha256(listing.encode()).hexdigest()[:16])
+open(os.path.join(site, 'sw.js'), 'w').write(worker)
+PY
 echo "build-web: the page is in $site" >&2

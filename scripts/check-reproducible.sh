@@ -60,7 +60,8 @@ done
 for program in vexaline vexaline-capture vexaline-video.so; do
   same "$root/build-package/$program" "$second/build-package/$program" "build-package/$program" || true
 done
-for f in index.html vexaline.js vexaline.wasm vexaline.data; do
+for f in index.html sw.js manifest.webmanifest poster.png icon-32.png icon-64.png icon-128.png icon-256.png \
+         vexaline.js vexaline.wasm vexaline.data; do
   same "$root/build-web/site/$f" "$tmp/site/$f" "the page's $f" || true
 done
 [ "$different" = 0 ] || fail "the build is not reproducible (the first copy must be of the last commit: a package built before it has that commit's times)"
