@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web page and tests it against the native build (VEXALINE_NATIVE_BUILD, default
 # build/): the whole-show trace and 10 s of music of the WebAssembly build under node equal the
-# native ones, and the page passes its browser test in headless Chromium (tests/web/). Prints
+# native ones, and the page passes its browser tests in headless Chromium (tests/web/: the show
+# on the page, and the page around it: failures, start card, scaling, controls, offline). Prints
 # the page's size and what a frame costs the main thread. WEB_MEASURE_SECONDS=0 skips that
 # measurement.
 set -euo pipefail
@@ -24,9 +25,9 @@ trap cleanup EXIT
 size=$(cat "$web"/site/vexaline.{wasm,js,data} | wc -c)
 gzipped=0
 echo "web: the page's files, bytes and gzipped:" >&2
-for f in index.html vexaline.js vexaline.wasm vexaline.data; do
+for f in index.html sw.js poster.png vexaline.js vexaline.wasm vexaline.data; do
   g=$(gzip -9 -c "$web/site/$f" | wc -c)
-  [ "$f" = index.html ] || gzipped=$((gzipped + g))
+  case "$f" in vexaline.*) gzipped=$((gzipped + g)) ;; esac
   printf '  %-14s %9d %9d\n' "$f" "$(stat -c %s "$web/site/$f")" "$g" >&2
 done
 if [ "$size" -le 4000000 ]; then
@@ -74,3 +75,4 @@ for _ in $(seq 600); do  # a minute at most, for a busy machine
   sleep 0.1
 done
 WEB_SITE="$web/site" NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_test.mjs" "http://127.0.0.1:$port/" "$native" "$work"
+NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_shell_test.mjs" "$web/site" "$native" "$work"

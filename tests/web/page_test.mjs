@@ -107,6 +107,7 @@ async function open(query) {
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(e.message));
   await page.setViewport({ width: 800, height: 600 });
+  await page.setBypassServiceWorker(true);  // each run loads the files as the server has them
   await page.goto(url + query);
   await page.waitForFunction(() => document.getElementById('hint').textContent.startsWith('Click'), { timeout: 60000 });
   await page.click('#start');
@@ -203,14 +204,21 @@ try {
   // text when the show fails (its package served without the music), the page's when a file of
   // the page cannot be had.
   for (const [what, route, expected] of [
-    ['the music is missing', (r) => r.url().endsWith('/vexaline.js'), 'MIDAS Error: Unable to open file'],
-    ['the data package cannot be loaded', (r) => r.url().endsWith('/vexaline.data'), null],
+    ['the music is missing', (r) => new URL(r.url()).pathname.endsWith('/vexaline.js'), 'MIDAS Error: Unable to open file'],
+    ['the data package cannot be loaded', (r) => new URL(r.url()).pathname.endsWith('/vexaline.data'), null],
   ]) {
     const page = await browser.newPage();
     const errors = [];
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    await page.setBypassServiceWorker(true);
     await page.setRequestInterception(true);
     page.on('request', async (request) => {
+      // The page checks its script against the build's hash: a changed script is served with
+      // a page that does not know that hash.
+      if (expected && request.isNavigationRequest()) {
+        const html = fs.readFileSync(path.join(process.env.WEB_SITE, 'index.html'), 'utf8');
+        return request.respond({ contentType: 'text/html', body: html.replace(/"vexaline\.js":\{[^}]*\},?/, '') });
+      }
       if (!route(request)) return request.continue();
       if (!expected) return request.abort();
       const script = fs.readFileSync(path.join(process.env.WEB_SITE, 'vexaline.js'), 'utf8');
