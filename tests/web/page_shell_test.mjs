@@ -158,6 +158,8 @@ try {
     ['a page opened as a file', 'file', null, '', null, /^vexaline: the page was opened as a file/],
     ['a test frame past the end', 'ok', null, '?test-frame=9000', 'click',
      new RegExp('^vexaline: test-frame=9000 lies past the end of the show \\(its last frame is ' + lastFrame + '\\)')],
+    ['a fast-forward past the end', 'ok', null, '?fast-forward-to=9000', 'click',
+     /^vexaline: fast-forward-to=9000 lies past the end of the show \(its last frame is \d+\)/],
     ['a test frame that is no number', 'ok', null, '?test-frame=abc', null, /^vexaline: test-frame=abc is not a display frame/],
     ['no WebAssembly', 'ok', null, '', () => { delete window.WebAssembly; }, /^vexaline: this browser runs no WebAssembly/],
     ['no AudioWorklet', 'ok', null, '', () => { delete window.AudioWorkletNode; }, /^vexaline: this browser offers no AudioWorklet/],
@@ -347,7 +349,19 @@ try {
     const frame = await page.evaluate(() => window.vexalineState.frame);
     check(frame > 0 && errors.length === 0, 'with the server gone the page comes up again and plays (frame ' + frame + ')' +
           (errors.length ? ': ' + errors.join(' | ') : ''));
+    // A new build (here: a new title, and so a new list in the service worker) shows at the
+    // next visit, and its cache replaces the old one.
     offline = false;
+    const dir = path.join(sites, 'ok');
+    const before = await page.evaluate(() => caches.keys());
+    fs.writeFileSync(path.join(dir, 'index.html'), fs.readFileSync(path.join(dir, 'index.html'), 'utf8').replace('<title>Vexaline</title>', '<title>Vexaline again</title>'));
+    fs.writeFileSync(path.join(dir, 'sw.js'), fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').replace(/const version = '([0-9a-f]+)'/, "const version = '$1a'"));
+    await page.reload();
+    const title = await page.title();
+    await waitFor(page, (old) => caches.keys().then((k) => k.length === 1 && k[0] !== old), before[0], 60000).catch(() => {});
+    const after = await page.evaluate(() => caches.keys());
+    check(title === 'Vexaline again' && before.length === 1 && after.length === 1 && after[0] !== before[0],
+          'a new build shows at the next visit ("' + title + '") and its cache replaces the old one (' + before + ' -> ' + after + ')');
     await context.close();
   }
 } catch (e) {
