@@ -103,7 +103,14 @@ function sharpTaps(length, source) {
 }
 
 // --- the browser ------------------------------------------------------------------------------
-const browser = await puppeteer.launch({
+// BROWSER=firefox runs the same checks in Firefox (FIREFOX names it, default Debian's ESR).
+const browser = process.env.BROWSER === 'firefox' ? await puppeteer.launch({
+  product: 'firefox',
+  protocol: 'webDriverBiDi',
+  executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+  headless: true,
+  extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 },
+}) : await puppeteer.launch({
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   headless: 'new',
   args: [
