@@ -8,7 +8,8 @@
 # and the headless capture program for node (build-web/wasm/vexaline-capture.js).
 # VEXALINE_WEB_SOURCES names a folder that already holds the four source packages (.dsc and
 # tarballs), which are then unpacked instead of fetched; VEXALINE_WEB_PAGE_ONLY=1 builds the
-# page without the node programs.
+# page without the node programs. VEXALINE_WEB_URL, the address the page will be served at,
+# makes the preview picture of shared links an address of its own (link previews need one).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 site=${1:-"$root/build-web/site"}
@@ -187,6 +188,12 @@ page = {name: entry(name, True) for name in big}
 index = open(os.path.join(source, 'index.html')).read()
 assert '{/*page files*/}' in index
 index = index.replace('{/*page files*/}', json.dumps(page, sort_keys=True, separators=(',', ':')))
+# Link previews want the picture's full address: given the page's, the build writes it in.
+url = os.environ.get('VEXALINE_WEB_URL', '')
+if url:
+    url = url if url.endswith('/') else url + '/'
+    index = index.replace('content="poster.png"', 'content="%sposter.png"' % url)
+    index = index.replace('<meta property="og:type"', '<meta property="og:url" content="%s">\n<meta property="og:type"' % url)
 open(os.path.join(site, 'index.html'), 'w').write(index)
 kept = dict(page, **{name: entry(name, False) for name in small + ['index.html']})
 listing = json.dumps(kept, sort_keys=True, separators=(',', ':'))
