@@ -45,7 +45,16 @@ const server = http.createServer((request, response) => {
       return response.end();
     }
     response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Content-Length': body.length });
-    response.end(body);
+    if (!file.includes(path.sep + 'slow' + path.sep) || body.length < 100000) return response.end(body);
+    // A slow line: the big files come in 32 KB pieces 25 ms apart.
+    let at = 0;
+    const piece = () => {
+      if (at >= body.length) return response.end();
+      response.write(body.subarray(at, at + 32768));
+      at += 32768;
+      setTimeout(piece, 25);
+    };
+    piece();
   });
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -219,6 +228,20 @@ try {
     check(Math.abs(place.pw * 3 - place.ph * 4) < 4 && place.pw > 700 && colours.size > 50, 'the poster fills the 4:3 place (' + place.pw + 'x' + place.ph +
           ', ' + colours.size + ' colours sampled)');
     check(errors.length === 0, 'no console error on the start card' + (errors.length ? ': ' + errors.join(' | ') : ''));
+    await page.close();
+  }
+
+  // On a slow line the card shows how far the files have come.
+  {
+    copySite('slow');
+    const { page } = await newPage();
+    await page.goto(base + 'slow/');
+    const seen = await waitFor(page, () => {
+      const w = parseFloat(document.querySelector('#progress div').style.width);
+      return w > 5 && w < 95 && document.getElementById('hint').textContent.startsWith('Loading') ? w : 0;
+    }).then((h) => h.jsonValue());
+    await waitReady(page);
+    check(seen > 5 && seen < 95, 'on a slow line the card shows the load coming in (seen at ' + seen.toFixed(0) + ' %) before it says to start');
     await page.close();
   }
 
