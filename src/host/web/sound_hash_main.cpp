@@ -1,7 +1,9 @@
 // vexaline-sound-hash: the music as the show plays it, for the first N seconds of virtual time,
 // hashed. Built natively and for WebAssembly, so that the two players can be shown to agree
 // sample for sample.
-//   vexaline-sound-hash [SECONDS]   prints: SECONDS s, FRAMES stereo frames at RATE Hz, fnv1a64 HASH
+//   vexaline-sound-hash [SECONDS [RAW]]   prints: SECONDS s, FRAMES stereo frames at RATE Hz, fnv1a64 HASH
+// and with RAW also writes the samples there, 16-bit little-endian stereo, for a player's test
+// to compare what it played with.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +19,7 @@ namespace {
 
 class HashingCard : public pc::SoundCard {
 public:
-    HashingCard()
+    explicit HashingCard(std::FILE* raw) : raw_(raw)
     {
         info_.description = "Hashing recorder (no audio output)";
         info_.cardType = 1;
@@ -30,6 +32,10 @@ public:
             const auto sample = uint16_t(value);  // little-endian bytes, on every build
             hash_ = (hash_ ^ (sample & 0xFF)) * kPrime;
             hash_ = (hash_ ^ (sample >> 8)) * kPrime;
+            if (raw_) {
+                std::fputc(sample & 0xFF, raw_);
+                std::fputc(sample >> 8, raw_);
+            }
         }
         frames_ += int64_t(samples.size() / 2);
     }
@@ -39,6 +45,7 @@ public:
 private:
     static constexpr uint64_t kPrime = 0x100000001b3ull;
     pc::SoundCardInfo info_;
+    std::FILE* raw_;
     uint64_t hash_ = 0xcbf29ce484222325ull;
     int64_t frames_ = 0;
 };
@@ -57,13 +64,18 @@ private:
 int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-    if (seconds <= 0) {
-        std::fprintf(stderr, "usage: vexaline-sound-hash [SECONDS]\n");
+    if (seconds <= 0 || argc > 3) {
+        std::fprintf(stderr, "usage: vexaline-sound-hash [SECONDS [RAW]]\n");
+        return 2;
+    }
+    std::FILE* raw = nullptr;
+    if (argc > 2 && !(raw = std::fopen(argv[2], "wb"))) {
+        std::fprintf(stderr, "vexaline-sound-hash: cannot write %s\n", argv[2]);
         return 2;
     }
     StopAfter headless(pc::Time(seconds) * pc::kDotClockHz);
     headless.forwardConsole = false;
-    HashingCard card;
+    HashingCard card(raw);
     pc::MachineConfig config;
     config.soundCards = {&card};
     std::string why;
@@ -75,6 +87,10 @@ int main(int argc, char** argv)
     config.driveRoot = *root;
     pc::Machine machine(headless, config);
     const int status = host::runShow(machine, "vexaline-sound-hash");
+    if (raw && std::fclose(raw) != 0) {
+        std::fprintf(stderr, "vexaline-sound-hash: cannot write %s\n", argv[2]);
+        return 2;
+    }
     std::printf("%d s, %" PRId64 " stereo frames at %d Hz, fnv1a64 %016" PRIx64 "\n", seconds, card.frames(),
                 pc::kSoundRate, card.hash());
     return status;
