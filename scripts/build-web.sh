@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the show as a web page: a folder of static files (index.html, the script, the
-# WebAssembly module and the data package) that any web server can serve.
+# WebAssembly module, the data package and the sound's two scripts) that any web server can serve.
 #   scripts/build-web.sh [DIR]        (default build-web/site/)
 # It installs Debian's emscripten when missing, builds SDL2, libxmp, zlib and libpng from
 # Debian's source packages for WebAssembly once (kept under build-web/deps/), generates data/
@@ -162,8 +162,8 @@ cmake --build "$web/wasm" -j"$jobs" "${targets[@]}"
 
 rm -rf "$site"
 mkdir -p "$site"
-cp "$web/wasm/site/vexaline.js" "$web/wasm/site/vexaline.wasm" "$web/wasm/site/vexaline.data" \
-   "$root/web/manifest.webmanifest" "$site/"
+cp "$web/wasm/site/sound.js" "$web/wasm/site/sound-worklet.js" "$web/wasm/site/vexaline.js" \
+   "$web/wasm/site/vexaline.wasm" "$web/wasm/site/vexaline.data" "$root/web/manifest.webmanifest" "$site/"
 # The start card's poster (and the preview picture of a shared link) is the intro's picture,
 # as the show draws it; the icons are the desktop's.
 poster_frame=150
@@ -183,7 +183,7 @@ def entry(name, versioned):
     data = open(os.path.join(site, name), 'rb').read()
     return {'size': len(data), 'sha256': hashlib.sha256(data).hexdigest(), 'versioned': versioned}
 big = ['vexaline.js', 'vexaline.wasm', 'vexaline.data']
-small = ['manifest.webmanifest', 'poster.png'] + ['icon-%d.png' % s for s in (32, 64, 128, 256)]
+small = ['sound.js', 'sound-worklet.js', 'manifest.webmanifest', 'poster.png'] + ['icon-%d.png' % s for s in (32, 64, 128, 256)]
 page = {name: entry(name, True) for name in big}
 index = open(os.path.join(source, 'index.html')).read()
 assert '{/*page files*/}' in index

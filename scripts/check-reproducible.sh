@@ -60,7 +60,7 @@ done
 for program in vexaline vexaline-capture vexaline-video.so; do
   same "$root/build-package/$program" "$second/build-package/$program" "build-package/$program" || true
 done
-for f in index.html sw.js manifest.webmanifest poster.png icon-32.png icon-64.png icon-128.png icon-256.png \
+for f in index.html sound.js sound-worklet.js sw.js manifest.webmanifest poster.png icon-32.png icon-64.png icon-128.png icon-256.png \
          vexaline.js vexaline.wasm vexaline.data; do
   same "$root/build-web/site/$f" "$tmp/site/$f" "the page's $f" || true
 done

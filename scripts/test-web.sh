@@ -76,3 +76,4 @@ for _ in $(seq 600); do  # a minute at most, for a busy machine
 done
 WEB_SITE="$web/site" NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_test.mjs" "http://127.0.0.1:$port/" "$native" "$work"
 NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_shell_test.mjs" "$web/site" "$native" "$work"
+WEB_SITE="$web/site" NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_sound_test.mjs" "http://127.0.0.1:$port/" "$native" "$work"

@@ -138,7 +138,7 @@ try {
     await waitFor(page, () => window.vexalineState.firstPictureMs > 0);
     const firstPicture = (await state(page)).firstPictureMs;
     await waitFor(page, () => window.vexalineState.playing);
-    const audio = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+    const audio = await page.evaluate(() => window.vexalineSound.context && window.vexalineSound.context.state);
     check(audio === 'running', 'the AudioContext runs after the click (' + audio + ')');
     console.log('     first picture ' + firstPicture.toFixed(0) + ' ms after the click');
     check(errors.length === 0, 'no console error on loading and starting' + (errors.length ? ': ' + errors.join(' | ') : ''));

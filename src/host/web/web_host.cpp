@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/window/window_host.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -28,6 +27,19 @@ EM_JS(void, reportEnd, (int status, int failed), { Module.vexaline.end(status, f
 EM_JS(void, waitForNextFrame, (), {
     Asyncify.handleSleep(function(wakeUp) { Module.vexaline.nextFrame(wakeUp); });
 });
+// The sound's side, in web/sound.js (absent or without an audio thread: no sound output).
+EM_JS(int, soundOpen, (), {
+    return typeof vexalineSound === 'object' && vexalineSound.open() ? 1 : 0;
+});
+EM_JS(void, soundPlay, (const int16_t* samples, int frames, double due, double at), {
+    vexalineSound.play(HEAP16.slice(samples >> 1, (samples >> 1) + 2 * frames), due, at);
+});
+EM_JS(double, soundHeard, (), { return vexalineSound.heard(); });
+EM_JS(int, soundDrained, (), { return vexalineSound.drained() ? 1 : 0; });
+EM_JS(void, soundClose, (), { vexalineSound.close(); });
+EM_JS(void, reportShown, (double at), {
+    if (typeof vexalineSound === 'object') vexalineSound.shown(at);
+});
 // clang-format on
 
 // A wall clock this far behind virtual time means the page stopped running (a hidden tab, a
@@ -37,9 +49,77 @@ constexpr double kStallMs = 250;
 // The last scene of a show that runs to its end.
 constexpr const char* kLastScene = "spline4";
 
-constexpr double kLeadMs = std::chrono::duration<double, std::milli>(kSoundLead).count();
+constexpr double kLeadMs = std::chrono::duration<double, std::milli>(kPageSoundLead).count();
+
+// The frames of the lead all wait for their moment.
+static_assert(double(kPageSoundLead.count()) / 1000.0 * double(pc::kDotClockHz) / double(pc::kFramePeriod) + 4.0 <=
+              double(kPageFramesWaiting));
+
+// Blocks kept to map what is heard back to virtual time: far more than the lead holds.
+constexpr size_t kBlocksKept = 256;
+
+double millisecondsOf(pc::Time t) { return double(pc::toMicroseconds(t)) / 1000.0; }
 
 }  // namespace
+
+// --- sound ----------------------------------------------------------------------------------
+
+WebSoundCard::WebSoundCard() : open_(soundOpen() != 0)
+{
+    info_.description = "Web audio output (AudioWorklet)";
+    info_.cardType = 1;
+    info_.cardNames = {"Browser output, 16-bit stereo at " + std::to_string(pc::kSoundRate) + " Hz"};
+}
+
+void WebSoundCard::acceptFrom(pc::Time from)
+{
+    accepting_ = true;
+    acceptFrom_ = from;
+}
+
+void WebSoundCard::play(pc::Time at, std::span<const int16_t> samples)
+{
+    if (!open_ || !accepting_ || samples.size() < 2) return;
+    int64_t frames = int64_t(samples.size() / 2), skip = 0;
+    if (at < acceptFrom_) {
+        // Music of the time skipped over: only what sounds from the show's place is played.
+        while (skip < frames && pc::sampleTime(at, skip, pc::kSoundRate) < acceptFrom_) ++skip;
+        if (skip == frames) return;
+        at = pc::sampleTime(at, skip, pc::kSoundRate);
+        frames -= skip;
+    }
+    blocks_.push_back({handed_, at});
+    if (blocks_.size() > kBlocksKept) blocks_.pop_front();
+    soundPlay(samples.data() + 2 * skip, int(frames), due_ ? due_(at) : 0.0, double(pc::toMicroseconds(at)));
+    handed_ += double(frames);
+}
+
+bool WebSoundCard::heard(pc::Time& at) const
+{
+    if (!open_ || blocks_.empty()) return false;
+    const double frame = soundHeard();
+    if (frame < blocks_.front().first || frame >= handed_) return false;
+    auto block = blocks_.end();
+    while (block != blocks_.begin() && (block - 1)->first > frame) --block;
+    --block;
+    at = pc::sampleTime(block->at, int64_t(frame - block->first), pc::kSoundRate);
+    return true;
+}
+
+bool WebSoundCard::drained() const { return !open_ || handed_ == 0 || soundDrained() != 0; }
+
+// --- the page -------------------------------------------------------------------------------
+
+WebHost::WebHost(WebRun run) : run_(run)
+{
+    sound_.dueAt([this](pc::Time at) {
+        if (!clockStarted_) startClock(at);
+        return wallFor(at);
+    });
+    // A run that starts at the beginning plays all the music; one that skips ahead, the music
+    // from where it starts; one that shows a single picture, none.
+    if (run_.stopAt == 0 && run_.fastForwardTo == 0) sound_.acceptFrom(0);
+}
 
 double WebHost::wallFor(pc::Time t) const
 {
@@ -51,6 +131,19 @@ void WebHost::startClock(pc::Time now)
     clockStarted_ = true;
     wallStart_ = emscripten_get_now();
     virtualStart_ = now;
+    if (run_.stopAt == 0 && run_.fastForwardTo > 0) sound_.acceptFrom(now);
+}
+
+pc::Time WebHost::presentAt(double wall)
+{
+    pc::Time at = 0;
+    if (sound_.heard(at)) {
+        // The device's clock leads: the wall clock goes on from where the sound is.
+        wallStart_ = wall;
+        virtualStart_ = at;
+        return at;
+    }
+    return virtualStart_ + pc::Time((wall - wallStart_) / 1000.0 * double(pc::kDotClockHz));
 }
 
 void WebHost::scanOut(pc::Machine& machine, int64_t frame, pc::Time at)
@@ -78,9 +171,19 @@ void WebHost::present(const pc::Picture& p)
     drawPicture(rgba_.data(), p.width, p.height, p.border[0], p.border[1], p.border[2]);
 }
 
-void WebHost::showDue(double wall)
+void WebHost::showDue(pc::Time now)
 {
-    if (!queue_.takeNewestDue([&](pc::Time at) { return wallFor(at) <= wall; }, next_)) return;
+    // Half a refresh early on the whole: a picture drawn now is seen at the next refresh.
+    const pc::Time due = now + pc::kDotClockHz / 120;
+    pc::Time shownAt = 0;
+    if (!queue_.takeNewestDue(
+            [&](pc::Time at) {
+                if (at > due) return false;
+                shownAt = at;
+                return true;
+            },
+            next_))
+        return;
     // A picture like the one on the canvas costs nothing to show again.
     const bool same = haveShown_ && next_.rgb == shown_.rgb && next_.width == shown_.width &&
                       std::equal(next_.border, next_.border + 3, shown_.border);
@@ -88,6 +191,7 @@ void WebHost::showDue(double wall)
     std::swap(shown_, next_);
     haveShown_ = true;
     present(shown_);
+    reportShown(double(pc::toMicroseconds(shownAt)));
 }
 
 void WebHost::press(pc::Key key) { keys_.push_back(key); }
@@ -98,7 +202,7 @@ bool WebHost::pace(pc::Machine& machine, pc::Time now)
     if (run_.stopAt > 0) {
         if (frame < run_.stopAt) return true;
         startClock(now);
-        showDue(wallFor(now));
+        showDue(now);
         return false;
     }
     if (frame < run_.fastForwardTo) return true;
@@ -110,12 +214,15 @@ bool WebHost::pace(pc::Machine& machine, pc::Time now)
         }
         keys_.clear();
         const double wall = emscripten_get_now();
-        if (wall - wallFor(now) > kStallMs) {
-            // Back after a stall: skip to now rather than play every frame missed at once.
-            wallStart_ += wall - wallFor(now);
+        pc::Time seen = presentAt(wall);
+        if (millisecondsOf(seen - now) > kStallMs) {
+            // Back after a stall with no sound to follow: go on from here rather than play
+            // every frame missed at once.
+            wallStart_ = wall;
+            virtualStart_ = seen = now;
         }
-        showDue(wall);
-        if (wall >= wallFor(now) - kLeadMs) return true;
+        showDue(seen);
+        if (millisecondsOf(now - seen) < kLeadMs) return true;
         waitForNextFrame();
     }
 }
@@ -136,12 +243,14 @@ void WebHost::finish(pc::Machine& machine, int status)
     // A run stopped at a chosen frame leaves that frame on the canvas.
     if (run_.stopAt == 0) {
         for (;;) {
-            const double wall = emscripten_get_now();
-            showDue(wall);
-            if (queue_.empty() && wall >= wallFor(end)) break;
+            const pc::Time seen = presentAt(emscripten_get_now());
+            showDue(seen);
+            // The music is heard to its last sample before the output closes.
+            if (queue_.empty() && seen >= end && sound_.drained()) break;
             waitForNextFrame();
         }
     }
+    if (sound_.isOpen()) soundClose();
     const bool failed = status != 0 || (run_.stopAt == 0 && !reachedLastScene_);
     reportEnd(status, failed);
 }

@@ -32,12 +32,11 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--stop-at") == 0) run.stopAt = value;
     }
     SDL_SetMainReady();
-    host::SdlSoundCard card;
+    host::WebHost web(run);
     pc::MachineConfig config;
-    if (card.isOpen()) config.soundCards = {&card};
+    if (web.soundCard().isOpen()) config.soundCards = {&web.soundCard()};
     config.textFont = host::loadConsoleFont();
     config.driveRoot = "/";  // where the page's data package puts data/
-    host::WebHost web(run);
     activeHost = &web;
     int status = 0;
     {

@@ -1,0 +1,200 @@
+// The page's sound in headless Chromium, with a tap on what its audio thread plays: the samples
+// played are the native samples in order, with none repeated or skipped by the page; the
+// pictures are shown when their sound is heard; with fast-forward the music starts where the
+// show is; at the end the music is heard to its last sample before the output closes. What the
+// machine does to the page (late refreshes, sound that ran out, long tasks) is measured and
+// reported, not judged: the machine may be slow and busy.
+//   node page_sound_test.mjs URL NATIVE_BUILD_DIR WORK_DIR
+// NPM_DIR names the folder holding node_modules/puppeteer-core; WEB_SOUND_SECONDS (default 42)
+// how long the first run plays.
+import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const [url, nativeDir, workDir] = process.argv.slice(2);
+const require = createRequire(path.join(process.env.NPM_DIR, 'package.json'));
+const puppeteer = require('puppeteer-core');
+const playSeconds = Number(process.env.WEB_SOUND_SECONDS || 42);
+const rate = 44100;
+const fastForwardFrame = 3000;
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok   ' : 'FAIL ') + what);
+  if (!ok) failures++;
+}
+
+// --- the native side --------------------------------------------------------------------------
+const rawFile = path.join(workDir, 'native-sound.s16');
+execFileSync(path.join(nativeDir, 'vexaline-sound-hash'), [String(playSeconds + 10), rawFile],
+             { cwd: nativeDir, stdio: ['ignore', 'ignore', 'inherit'] });
+const raw = fs.readFileSync(rawFile);
+const native = new Int16Array(raw.buffer, raw.byteOffset, raw.length / 2);
+// The music's first moment, from how much of it the seconds asked for hold.
+const musicStart = ((playSeconds + 10) - native.length / 2 / rate) * 1e6;
+const trace = fs.readFileSync(path.join(workDir, 'native-trace.csv'), 'utf8').trim().split('\n').slice(1)
+  .map((line) => line.split(',').map(Number));
+const lastFrame = trace[trace.length - 1][0];
+const microsecondsOfFrame = (frame) => trace[frame - 1][1];
+
+// The first stereo frame at which `played` (from its frame `from`) and the native samples from
+// `nativeFrom` differ, or -1.
+function firstDifference(played, from, nativeFrom, count) {
+  for (let i = 0; i < count; i++) {
+    const p = 2 * (from + i), n = 2 * (nativeFrom + i);
+    if (n + 1 >= native.length) return -1;
+    if (played[p] !== native[n] || played[p + 1] !== native[n + 1]) return i;
+  }
+  return -1;
+}
+// What a difference looks like: played frames that equal native ones earlier (a repeat) or
+// later (a skip).
+function describe(played, at) {
+  for (let shift = 1; shift < rate; shift++) {
+    for (const sign of [-1, 1]) {
+      const n = at + sign * shift;
+      if (n < 0) continue;
+      if (firstDifference(played, at, n, 256) === -1) return (sign < 0 ? 'a repeat of ' : 'a skip of ') + shift + ' frames';
+    }
+  }
+  return 'not the native sound';
+}
+
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))] : NaN;
+};
+
+// --- the browser ------------------------------------------------------------------------------
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: 'new',
+  args: [
+    ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
+    '--disable-gpu', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+  ],
+});
+const browserPid = browser.process().pid;
+console.log('browser pid ' + browserPid);
+
+async function open(query) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(e.message));
+  // Every long task of the page's main thread, from its start.
+  await page.evaluateOnNewDocument(() => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.longTasks.push([e.startTime, e.duration]);
+    }).observe({ type: 'longtask', buffered: true });
+  });
+  await page.setViewport({ width: 800, height: 600 });
+  await page.goto(url + query);
+  await page.waitForFunction(() => document.getElementById('hint').textContent.startsWith('Click'), { timeout: 60000 });
+  await page.click('#start');
+  return { page, errors };
+}
+async function waitFor(page, predicate, arg, timeout = 180000) {
+  await page.waitForFunction(predicate, { timeout, polling: 100 }, arg);
+}
+// The tap's record, with the samples moved as base64 (a few MB).
+async function tap(page) {
+  const t = await page.evaluate(async () => {
+    const m = await window.vexalineSound.tap();
+    const bytes = new Uint8Array(m.samples.buffer, m.samples.byteOffset, m.samples.byteLength);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+    m.samples = btoa(text);
+    return m;
+  });
+  const b = Buffer.from(t.samples, 'base64');
+  t.samples = new Int16Array(b.buffer, b.byteOffset, b.length / 2);
+  return t;
+}
+
+// The show's moment (microseconds) of the stereo frame heard at context frame `heard`: the
+// audio thread's runs say which sample it played there, the page's blocks that sample's moment.
+function heardMoment(t, heard) {
+  let run = null;
+  for (const r of t.runs) if (r[0] <= heard) run = r;
+  if (!run) return null;
+  const index = run[1] + (heard - run[0]);
+  const next = t.runs[t.runs.indexOf(run) + 1];
+  if (next && index >= next[1]) return null;  // silence after the run ran out
+  let block = null;
+  for (const b of t.blocks) if (b[0] <= index) block = b;
+  if (!block) return null;
+  return block[1] + (index - block[0]) * 1e6 / rate;
+}
+
+try {
+  // The first seconds: logo, the first flight, the wormhole's start.
+  {
+    const { page, errors } = await open('?sound-tap');
+    await waitFor(page, (frames) => window.vexalineSound.heard() >= frames, playSeconds * rate);
+    const t = await tap(page);
+    const longTasks = await page.evaluate(() => window.longTasks);
+    const played = t.samples.length / 2;
+    const first = t.blocks.length ? t.blocks[0][1] : NaN;
+    const differ = firstDifference(t.samples, 0, 0, played);
+    check(played >= (playSeconds - 1) * rate && differ < 0,
+          'the audio thread played ' + (played / rate).toFixed(1) + ' s, the native samples in order' +
+          (differ >= 0 ? ': from ' + (differ / rate).toFixed(3) + ' s ' + describe(t.samples, differ) : ''));
+    console.log('     the music starts at ' + (first / 1000).toFixed(1) + ' ms of the show; the audio thread started ' +
+                t.runs.length + ' run(s): ' + t.late + ' late, by ' + (t.lateFrames / rate * 1000).toFixed(0) + ' ms in all');
+    // Where what is heard is against the picture on the canvas, at each picture.
+    const offsets = [];
+    for (const [, at, heard] of t.shown) {
+      const moment = heardMoment(t, heard);
+      if (moment !== null) offsets.push((moment - at) / 1000);
+    }
+    const median = percentile(offsets, 0.5);
+    check(offsets.length > 0 && Math.abs(median) <= 20,
+          'sound and picture in step: heard minus shown ' + median.toFixed(1) + ' ms at the median, ' +
+          percentile(offsets, 0.05).toFixed(1) + ' to ' + percentile(offsets, 0.95).toFixed(1) + ' ms (5 to 95 %), ' +
+          Math.min(...offsets).toFixed(1) + ' to ' + Math.max(...offsets).toFixed(1) + ' ms at most, over ' +
+          offsets.length + ' pictures');
+    const longest = longTasks.reduce((m, x) => Math.max(m, x[1]), 0);
+    console.log('     long tasks: ' + longTasks.length + ', the longest ' + longest.toFixed(0) + ' ms');
+    check(errors.length === 0, 'no console error' + (errors.length ? ': ' + errors.join(' | ') : ''));
+    await page.close();
+  }
+
+  // Fast-forward: the music starts where the show is, in step with the native samples.
+  {
+    const { page } = await open('?sound-tap&fast-forward-to=' + fastForwardFrame);
+    await waitFor(page, (frames) => window.vexalineSound.heard() >= frames, 3 * rate);
+    const t = await tap(page);
+    const start = microsecondsOfFrame(fastForwardFrame);
+    const first = t.blocks[0][1];
+    // Where in the native sound the first sample played is: near its moment.
+    let at = -1;
+    const guess = Math.round((first - musicStart) * rate / 1e6);
+    for (let k = Math.max(0, guess - 2000); k < guess + 2000 && at < 0; k++) {
+      if (firstDifference(t.samples, 0, k, 64) === -1 && firstDifference(t.samples, 0, k, t.samples.length / 2) === -1) at = k;
+    }
+    check(Math.abs(first - start) < 50000 && at >= 0,
+          'with fast-forward to frame ' + fastForwardFrame + ' the music starts ' + ((first - start) / 1000).toFixed(1) +
+          ' ms from the show\'s place, and plays the native samples from there' + (at < 0 ? ' (it does not)' : ''));
+    await page.close();
+  }
+
+  // The end: the music is heard to its last sample before the output closes.
+  {
+    const { page } = await open('?sound-tap&fast-forward-to=' + (lastFrame - 30));
+    await waitFor(page, () => window.vexalineState.ended);
+    const end = await page.evaluate(() => window.vexalineSound.closing);
+    check(end && end.handed > 0 && end.played === end.handed && end.heard >= end.end,
+          'at the end all ' + (end ? end.handed : 0) + ' frames handed over were played and heard before the output closed');
+    await page.close();
+  }
+} catch (e) {
+  check(false, 'the sound test ran to its end: ' + (e && e.stack || e));
+} finally {
+  await browser.close().catch(() => {});
+  try { process.kill(browserPid, 'SIGKILL'); } catch (e) { /* already gone */ }
+}
+process.exit(failures ? 1 : 0);

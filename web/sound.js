@@ -1,0 +1,139 @@
+// The page's sound: an audio thread of its own (sound-worklet.js) plays the show's samples,
+// each run of them from the moment the show asked for, and reports which sample it played at
+// which of its frames. With the context's output timestamp that says which sample the
+// listener hears now; the show shows the picture of that moment. Each run of the show (a
+// replay too) gets one of its own: a closed output does not open again.
+window.makeVexalineSound = function () {
+  'use strict';
+  const rate = 44100;
+  const tapping = new URLSearchParams(location.search).has('sound-tap');
+  let context = null, node = null, failed = false, closed = false;
+  const waiting = [];    // blocks handed over before the audio thread runs
+  let handed = 0;        // stereo frames handed over
+  let run = null;        // the audio thread's current run: {since, first, end, played}
+  let ticks = [];        // callbacks for the audio thread's next tick
+  const record = tapping ? { blocks: [], shown: [] } : null;
+
+  // The context's frame that is heard at `perf` on the page's clock.
+  function heardFrame(perf) {
+    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0)
+      return (stamp.contextTime + (perf - stamp.performanceTime) / 1000) * rate;
+    const latency = (context.outputLatency || 0) + (context.baseLatency || 0);
+    return (context.currentTime - latency + (perf - performance.now()) / 1000) * rate;
+  }
+
+  function send(samples, due) {
+    node.port.postMessage({ type: 'block', samples, due: heardFrame(due) }, [samples.buffer]);
+  }
+  function flush() {
+    if (!node || context.state !== 'running') return;
+    while (waiting.length) {
+      const [samples, due] = waiting.shift();
+      send(samples, due);
+    }
+  }
+
+  function received(e) {
+    const m = e.data;
+    if (m.type === 'run') run = { since: m.since, first: m.first, end: Infinity, played: Infinity };
+    else if (m.type === 'dry' && run) { run.end = m.end; run.played = m.played; }
+    else if (m.type === 'tap' && sound.onTap) sound.onTap(m);
+    if (m.type === 'tick' && ticks.length) {
+      const due = ticks;
+      ticks = [];
+      for (const f of due) f();
+    }
+  }
+
+  const sound = {
+    get context() { return context; },
+    // Opens the output; false when the browser has no audio thread for a page. Called from
+    // the click or key that starts the show, so that the browser lets it sound.
+    open() {
+      if (context) return true;
+      if (typeof AudioWorkletNode !== 'function' || typeof AudioContext !== 'function') return false;
+      try {
+        context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+      } catch (e) {
+        return false;
+      }
+      if (context.sampleRate !== rate || !context.audioWorklet) {
+        context.close().catch(() => {});
+        context = null;
+        return false;
+      }
+      context.addEventListener('statechange', flush);
+      context.audioWorklet.addModule('sound-worklet.js').then(() => {
+        node = new AudioWorkletNode(context, 'vexaline-sound', {
+          numberOfInputs: 0, outputChannelCount: [2], processorOptions: { tap: tapping },
+        });
+        node.port.onmessage = received;
+        node.connect(context.destination);
+        flush();
+      }).catch((e) => {
+        failed = true;
+        console.warn('vexaline: the sound cannot play: ' + (e && e.message || e));
+      });
+      if (context.state !== 'running') context.resume().catch(() => {});
+      return true;
+    },
+    // Stereo frames (left and right interleaved) to be heard at `due` on the page's clock;
+    // `at` is their moment in the show, in microseconds.
+    play(samples, due, at) {
+      if (failed || closed) return;
+      if (record) record.blocks.push([handed, at]);
+      handed += samples.length / 2;
+      if (node && context.state === 'running' && !waiting.length) send(samples, due);
+      else waiting.push([samples, due]);
+    },
+    // The number of the stereo frame heard now, counted over all handed over; -1 while none is.
+    heard() {
+      if (!run || !context) return -1;
+      const frame = heardFrame(performance.now());
+      if (frame < run.since) return -1;
+      const index = run.first + (frame - run.since);
+      return index >= Math.min(run.played, handed) ? -1 : index;
+    },
+    // All that was handed over has been heard (or never will be).
+    drained() {
+      if (failed || !node || !handed) return true;
+      return run !== null && run.played === handed && heardFrame(performance.now()) >= run.end;
+    },
+    close() {
+      closed = true;
+      if (record && context) sound.closing = { handed, played: run && run.played, end: run && run.end, heard: heardFrame(performance.now()) };
+      if (context) context.close().catch(() => {});
+    },
+    // The show put the picture of moment `at` (microseconds) on the canvas.
+    shown(at) {
+      if (record && context) record.shown.push([performance.now(), at, heardFrame(performance.now())]);
+    },
+    // Calls `f` at the next refresh, or while the page is hidden (no refreshes then) at the
+    // audio thread's next tick, so that the sound never runs dry behind a hidden tab.
+    nextRefresh(f) {
+      let done = false;
+      const once = () => {
+        if (done) return;
+        done = true;
+        f();
+      };
+      requestAnimationFrame(once);
+      const onTick = () => {
+        if (done) return;
+        if (document.hidden) once();
+        else ticks.push(onTick);
+      };
+      if (node && !closed) ticks.push(onTick);
+    },
+    // For tests (?sound-tap): what the audio thread played, and what the page did.
+    tap() {
+      return new Promise((resolve) => {
+        sound.onTap = (m) => resolve(Object.assign(m, record));
+        node.port.postMessage({ type: 'tap' });
+      });
+    },
+  };
+  return sound;
+};
+window.vexalineSound = window.makeVexalineSound();
