@@ -59,13 +59,15 @@ class VexalineSound extends AudioWorkletProcessor {
           const wait = Math.min(n - i, Math.ceil(block.due - here));
           i += wait;
           if (i >= n) break;
-        } else if (here - block.due > 128) {
+        }
+        const late = Math.max(0, currentFrame + i - block.due);
+        if (late > 128) {
           this.late++;
-          this.lateFrames += here - block.due;
+          this.lateFrames += late;
         }
         this.playing = true;
         this.port.postMessage({ type: 'run', since: currentFrame + i, first: this.played });
-        if (this.tap) this.tap.runs.push([currentFrame + i, this.played]);
+        if (this.tap) this.tap.runs.push([currentFrame + i, this.played, late]);
       }
       const samples = block.samples;
       const count = Math.min(n - i, samples.length / 2 - this.offset);

@@ -46,35 +46,45 @@ window.makeVexalineSound = function () {
     }
   }
 
+  // The output and its audio thread; false when the browser has none for a page.
+  function prepare() {
+    if (context) return true;
+    if (typeof AudioWorkletNode !== 'function' || typeof AudioContext !== 'function') return false;
+    try {
+      context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+    } catch (e) {
+      return false;
+    }
+    if (context.sampleRate !== rate || !context.audioWorklet) {
+      context.close().catch(() => {});
+      context = null;
+      return false;
+    }
+    context.addEventListener('statechange', flush);
+    context.audioWorklet.addModule('sound-worklet.js').then(() => {
+      if (closed) return;
+      node = new AudioWorkletNode(context, 'vexaline-sound', {
+        numberOfInputs: 0, outputChannelCount: [2], processorOptions: { tap: tapping },
+      });
+      node.port.onmessage = received;
+      node.connect(context.destination);
+      flush();
+    }).catch((e) => {
+      failed = true;
+      console.warn('vexaline: the sound cannot play: ' + (e && e.message || e));
+    });
+    return true;
+  }
+  // Opening an output takes the browser a while (75 ms in Chromium): it is done at the press
+  // of the pointer, so that it and the click that starts the show are separate tasks.
+  window.addEventListener('pointerdown', prepare, { capture: true, once: true });
+
   const sound = {
     get context() { return context; },
-    // Opens the output; false when the browser has no audio thread for a page. Called from
-    // the click or key that starts the show, so that the browser lets it sound.
+    // Opens the output; false when there is none. Called from the click or key that starts
+    // the show, so that the browser lets it sound.
     open() {
-      if (context) return true;
-      if (typeof AudioWorkletNode !== 'function' || typeof AudioContext !== 'function') return false;
-      try {
-        context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
-      } catch (e) {
-        return false;
-      }
-      if (context.sampleRate !== rate || !context.audioWorklet) {
-        context.close().catch(() => {});
-        context = null;
-        return false;
-      }
-      context.addEventListener('statechange', flush);
-      context.audioWorklet.addModule('sound-worklet.js').then(() => {
-        node = new AudioWorkletNode(context, 'vexaline-sound', {
-          numberOfInputs: 0, outputChannelCount: [2], processorOptions: { tap: tapping },
-        });
-        node.port.onmessage = received;
-        node.connect(context.destination);
-        flush();
-      }).catch((e) => {
-        failed = true;
-        console.warn('vexaline: the sound cannot play: ' + (e && e.message || e));
-      });
+      if (!prepare()) return false;
       if (context.state !== 'running') context.resume().catch(() => {});
       return true;
     },
@@ -94,6 +104,13 @@ window.makeVexalineSound = function () {
       if (frame < run.since) return -1;
       const index = run.first + (frame - run.since);
       return index >= Math.min(run.played, handed) ? -1 : index;
+    },
+    // The output plays what it is handed (or never will).
+    ready() {
+      if (failed || closed || !context) return true;
+      if (!node || context.state !== 'running') return false;
+      const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+      return !stamp || stamp.contextTime > 0;
     },
     // All that was handed over has been heard (or never will be).
     drained() {

@@ -53,6 +53,7 @@ std::vector<Vertex3D> readVertices(std::istream& in, int32_t count)
     for (int32_t i = 0; i < count; ++i) {
         Vertex3D& v = vertices.emplace_back();
         readTriple(in, v.x, v.y, v.z);
+        pc::stillWorking();
         // A failed stream cannot read the face count that comes next.
         if (in.fail()) invalidObject();
     }
@@ -64,6 +65,7 @@ std::vector<Face3D> readFaces(std::istream& in, int32_t count, int32_t vertexCou
     std::vector<Face3D> faces;
     for (int32_t i = 0; i < count; ++i) {
         Face3D& f = faces.emplace_back();
+        pc::stillWorking();
         int32_t corners = 0;
         const bool cornersRead = readValue(in, corners);
         readSeparator(in);
@@ -142,8 +144,10 @@ void loadObject(Object3D& object, const char* fileName)
 
     findNormals(in);
     int32_t normalsRead = 0;
-    for (Vertex3D& v : vertices)
+    for (Vertex3D& v : vertices) {
         if (readTriple(in, v.nx, v.ny, v.nz)) ++normalsRead;
+        pc::stillWorking();
+    }
     // The file ended before every vertex had its normal; a file may end right after the last
     // normal's z. A normal that is not a number is let through, as it always was: it and the
     // normals after it stay 0.

@@ -47,6 +47,7 @@ void buildTunnelTables()
         }
         a += 0.00251327408477664f;
         display::frameCounter = 0;
+        pc::stillWorking();
     }
     // faithful: no radius of 2 or more reaches the four centre cells (rows 199 and 200, columns
     // 319 and 320); they keep 0 and show as a 2x2 dot of texel textureScroll at the vanishing point.

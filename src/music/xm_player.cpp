@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "pc/bus.h"
+
 namespace music {
 
 // A libxmp context with the module loaded into it and its player, each released in turn.
@@ -25,7 +27,10 @@ struct XmpSession {
     }
     bool load(const std::vector<uint8_t>& bytes)
     {
+        // Loading takes a while, in one go: the host may let the world outside run first.
+        pc::stillWorking();
         loaded = xmp_load_module_from_memory(context, bytes.data(), long(bytes.size())) == 0;
+        pc::stillWorking();
         return loaded;
     }
 };

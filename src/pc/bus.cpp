@@ -52,6 +52,12 @@ void copyFromSelector(uint16_t selector, uint32_t offset, void* target, size_t b
 }
 void announceScene(std::string_view name) { machine().announceScene(name); }
 
+void stillWorking()
+{
+    // A loader run on its own, as in a test, has no machine to tell.
+    if (current) current->host().working(*current);
+}
+
 void printOut(const char* format, ...)
 {
     machine();

@@ -36,6 +36,9 @@ void copyToLinear(uint32_t address, const void* source, size_t bytes);
 void copyToSelector(uint16_t selector, uint32_t offset, const void* source, size_t bytes);
 void copyFromSelector(uint16_t selector, uint32_t offset, void* target, size_t bytes);
 void announceScene(std::string_view name);
+// Said now and then in a long stretch of work between two frames: the host may let the world
+// outside run (see Host::working). Costs no virtual time.
+void stillWorking();
 
 // Formatted console output, as printf and fprintf(stderr, ...) would give it.
 void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));

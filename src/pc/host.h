@@ -21,6 +21,10 @@ public:
     // Virtual time has reached `now`. A host that plays in real time waits here for the wall
     // clock and hands over input; returns false when the user has ended the program.
     virtual bool pace(Machine&, Time /*now*/) { return true; }
+    // The program is in a long stretch of work that takes no virtual time (reading a scene's
+    // files, building tables). A host that shares its thread with the outside world may let
+    // that run here; nothing of the machine may change.
+    virtual void working(Machine&) {}
     // The program waits for a key that can never come (nothing to type on).
     virtual bool canSupplyKeys() const { return true; }
     virtual void console(Stream stream, std::string_view text) = 0;

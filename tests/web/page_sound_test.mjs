@@ -87,14 +87,26 @@ async function open(query) {
   // Every long task of the page's main thread, from its start.
   await page.evaluateOnNewDocument(() => {
     window.longTasks = [];
+    window.inputAt = {};
+    for (const type of ['pointerdown', 'click']) {
+      window.addEventListener(type, (e) => { window.inputAt[type] = e.timeStamp; }, { capture: true, once: true });
+    }
     new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) window.longTasks.push([e.startTime, e.duration]);
+      const scene = window.vexalineState ? window.vexalineState.scene : '';
+      for (const e of list.getEntries()) {
+        // The task an input event came in (its event time falls inside it), else the scene.
+        const input = Object.keys(window.inputAt).find((k) => window.inputAt[k] >= e.startTime - 1 &&
+                                                              window.inputAt[k] <= e.startTime + e.duration);
+        window.longTasks.push([e.startTime, e.duration, input ? 'the ' + input : scene]);
+      }
     }).observe({ type: 'longtask', buffered: true });
   });
   await page.setViewport({ width: 800, height: 600 });
   await page.goto(url + query);
   await page.waitForFunction(() => document.getElementById('hint').textContent.startsWith('Click'), { timeout: 60000 });
-  await page.click('#start');
+  // Pressed and let go as a person does, not both at once: the press and the click are then
+  // tasks of their own, as they are for a viewer.
+  await page.click('#start', { delay: 100 });
   return { page, errors };
 }
 async function waitFor(page, predicate, arg, timeout = 180000) {
@@ -134,9 +146,20 @@ try {
   // The first seconds: logo, the first flight, the wormhole's start.
   {
     const { page, errors } = await open('?sound-tap');
+    // Ten seconds in, the tab is hidden for four behind another one: the page then has no
+    // frame callbacks, and must neither lose its sound nor its step when it comes back.
+    await waitFor(page, (frames) => window.vexalineSound.heard() >= frames, 10 * rate);
+    const other = await browser.newPage();
+    await other.bringToFront();
+    const hidden = await page.evaluate(() => document.hidden);
+    await new Promise((r) => setTimeout(r, 4000));
+    await page.bringToFront();
+    await other.close();
+    const back = await page.evaluate(() => performance.now());
     await waitFor(page, (frames) => window.vexalineSound.heard() >= frames, playSeconds * rate);
-    const t = await tap(page);
+    // Read before the tap, whose moving of the samples is a long task of the test's own.
     const longTasks = await page.evaluate(() => window.longTasks);
+    const t = await tap(page);
     const played = t.samples.length / 2;
     const first = t.blocks.length ? t.blocks[0][1] : NaN;
     const differ = firstDifference(t.samples, 0, 0, played);
@@ -144,21 +167,27 @@ try {
           'the audio thread played ' + (played / rate).toFixed(1) + ' s, the native samples in order' +
           (differ >= 0 ? ': from ' + (differ / rate).toFixed(3) + ' s ' + describe(t.samples, differ) : ''));
     console.log('     the music starts at ' + (first / 1000).toFixed(1) + ' ms of the show; the audio thread started ' +
-                t.runs.length + ' run(s): ' + t.late + ' late, by ' + (t.lateFrames / rate * 1000).toFixed(0) + ' ms in all');
+                t.runs.length + ' run(s), ' + t.late + ' of them late' +
+                t.runs.filter((r) => r[2] > 128).map((r) => (r === t.runs[0] ? ', the first' : ', at ' + (r[1] / rate).toFixed(1) + ' s') +
+                                                            ' by ' + (r[2] / rate * 1000).toFixed(0) + ' ms').join(''));
     // Where what is heard is against the picture on the canvas, at each picture.
-    const offsets = [];
-    for (const [, at, heard] of t.shown) {
-      const moment = heardMoment(t, heard);
-      if (moment !== null) offsets.push((moment - at) / 1000);
+    for (const [what, from, to] of [['before the tab was hidden', 0, back - 4000], ['after it came back', back, Infinity]]) {
+      const offsets = [];
+      for (const [when, at, heard] of t.shown) {
+        const moment = when >= from && when < to ? heardMoment(t, heard) : null;
+        if (moment !== null) offsets.push((moment - at) / 1000);
+      }
+      const median = percentile(offsets, 0.5);
+      check(offsets.length > 0 && Math.abs(median) <= 20,
+            'sound and picture in step ' + what + ': heard minus shown ' + median.toFixed(1) + ' ms at the median, ' +
+            percentile(offsets, 0.05).toFixed(1) + ' to ' + percentile(offsets, 0.95).toFixed(1) + ' ms (5 to 95 %), ' +
+            Math.min(...offsets).toFixed(1) + ' to ' + Math.max(...offsets).toFixed(1) + ' ms at most, over ' +
+            offsets.length + ' pictures');
     }
-    const median = percentile(offsets, 0.5);
-    check(offsets.length > 0 && Math.abs(median) <= 20,
-          'sound and picture in step: heard minus shown ' + median.toFixed(1) + ' ms at the median, ' +
-          percentile(offsets, 0.05).toFixed(1) + ' to ' + percentile(offsets, 0.95).toFixed(1) + ' ms (5 to 95 %), ' +
-          Math.min(...offsets).toFixed(1) + ' to ' + Math.max(...offsets).toFixed(1) + ' ms at most, over ' +
-          offsets.length + ' pictures');
+    console.log('     ' + (hidden ? 'the tab was hidden for 4 s' : 'the tab could not be hidden (the browser kept it visible)'));
     const longest = longTasks.reduce((m, x) => Math.max(m, x[1]), 0);
-    console.log('     long tasks: ' + longTasks.length + ', the longest ' + longest.toFixed(0) + ' ms');
+    console.log('     long tasks: ' + longTasks.length + ', the longest ' + longest.toFixed(0) + ' ms' +
+                (longTasks.length ? ' (' + longTasks.map((x) => x[1].toFixed(0) + ' ms in ' + (x[2] || 'the start')).join(', ') + ')' : ''));
     check(errors.length === 0, 'no console error' + (errors.length ? ': ' + errors.join(' | ') : ''));
     await page.close();
   }

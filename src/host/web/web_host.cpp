@@ -27,6 +27,15 @@ EM_JS(void, reportEnd, (int status, int failed), { Module.vexaline.end(status, f
 EM_JS(void, waitForNextFrame, (), {
     Asyncify.handleSleep(function(wakeUp) { Module.vexaline.nextFrame(wakeUp); });
 });
+// Gives the main thread back to the browser for whatever it has waiting (input, drawing, the
+// audio thread's messages), and no longer.
+EM_JS(void, yieldToBrowser, (), {
+    Asyncify.handleSleep(function(wakeUp) {
+        var channel = new MessageChannel();
+        channel.port1.onmessage = function() { wakeUp(); };
+        channel.port2.postMessage(0);
+    });
+});
 // The sound's side, in web/sound.js (absent or without an audio thread: no sound output).
 EM_JS(int, soundOpen, (), {
     return typeof vexalineSound === 'object' && vexalineSound.open() ? 1 : 0;
@@ -36,6 +45,7 @@ EM_JS(void, soundPlay, (const int16_t* samples, int frames, double due, double a
 });
 EM_JS(double, soundHeard, (), { return vexalineSound.heard(); });
 EM_JS(int, soundDrained, (), { return vexalineSound.drained() ? 1 : 0; });
+EM_JS(int, soundReady, (), { return vexalineSound.ready() ? 1 : 0; });
 EM_JS(void, soundClose, (), { vexalineSound.close(); });
 EM_JS(void, reportShown, (double at), {
     if (typeof vexalineSound === 'object') vexalineSound.shown(at);
@@ -48,6 +58,13 @@ EM_JS(void, reportShown, (double at), {
 constexpr double kStallMs = 250;
 // The last scene of a show that runs to its end.
 constexpr const char* kLastScene = "spline4";
+
+// The longest the show keeps the main thread in one go when it can help it: a task of the
+// page's over 50 ms holds up the browser's input and drawing noticeably.
+constexpr double kSliceMs = 25;
+// How long the show waits for the sound output to come up before it starts without it (and
+// follows it once it is there).
+constexpr double kOutputWaitMs = 3000;
 
 constexpr double kLeadMs = std::chrono::duration<double, std::milli>(kPageSoundLead).count();
 
@@ -105,6 +122,8 @@ bool WebSoundCard::heard(pc::Time& at) const
     at = pc::sampleTime(block->at, int64_t(frame - block->first), pc::kSoundRate);
     return true;
 }
+
+bool WebSoundCard::ready() const { return !open_ || soundReady() != 0; }
 
 bool WebSoundCard::drained() const { return !open_ || handed_ == 0 || soundDrained() != 0; }
 
@@ -194,19 +213,42 @@ void WebHost::showDue(pc::Time now)
     reportShown(double(pc::toMicroseconds(shownAt)));
 }
 
+void WebHost::breathe()
+{
+    if (emscripten_get_now() - ranSince_ < kSliceMs) return;
+    yieldToBrowser();
+    ranSince_ = emscripten_get_now();
+}
+
+void WebHost::working(pc::Machine&) { breathe(); }
+
 void WebHost::press(pc::Key key) { keys_.push_back(key); }
 
 bool WebHost::pace(pc::Machine& machine, pc::Time now)
 {
     const int64_t frame = machine.framesScannedOut();
     if (run_.stopAt > 0) {
-        if (frame < run_.stopAt) return true;
+        if (frame < run_.stopAt) {
+            breathe();
+            return true;
+        }
         startClock(now);
         showDue(now);
         return false;
     }
-    if (frame < run_.fastForwardTo) return true;
-    if (!clockStarted_) startClock(now);
+    if (frame < run_.fastForwardTo) {
+        breathe();
+        return true;
+    }
+    if (!clockStarted_) {
+        // The music starts when the output can play it, not a moment before.
+        const double since = emscripten_get_now();
+        while (!sound_.ready() && emscripten_get_now() - since < kOutputWaitMs) {
+            waitForNextFrame();
+            ranSince_ = emscripten_get_now();
+        }
+        startClock(now);
+    }
     for (;;) {
         for (const pc::Key& key : keys_) {
             machine.keyboard().press(key);
@@ -222,8 +264,12 @@ bool WebHost::pace(pc::Machine& machine, pc::Time now)
             virtualStart_ = seen = now;
         }
         showDue(seen);
-        if (millisecondsOf(now - seen) < kLeadMs) return true;
+        if (millisecondsOf(now - seen) < kLeadMs) {
+            breathe();
+            return true;
+        }
         waitForNextFrame();
+        ranSince_ = emscripten_get_now();
     }
 }
 
@@ -248,6 +294,7 @@ void WebHost::finish(pc::Machine& machine, int status)
             // The music is heard to its last sample before the output closes.
             if (queue_.empty() && seen >= end && sound_.drained()) break;
             waitForNextFrame();
+            ranSince_ = emscripten_get_now();
         }
     }
     if (sound_.isOpen()) soundClose();

@@ -55,6 +55,8 @@ public:
     // Where in virtual time the listener is now; false while no sound is heard (none was
     // handed over, or the page has played all it had).
     bool heard(pc::Time& at) const;
+    // The output plays (or there is none to wait for).
+    bool ready() const;
     // Everything handed over has been heard.
     bool drained() const;
 
@@ -78,9 +80,13 @@ public:
     explicit WebHost(WebRun run);
 
     WebSoundCard& soundCard() { return sound_; }
+    // Lets the browser run when the show has kept the main thread for a while (at once, the
+    // first time).
+    void breathe();
 
     void scanOut(pc::Machine& machine, int64_t frame, pc::Time at) override;
     bool pace(pc::Machine& machine, pc::Time now) override;
+    void working(pc::Machine& machine) override;
     void console(pc::Stream stream, std::string_view text) override;
 
     // A key from the page; it reaches the show when the show next runs.
@@ -112,6 +118,8 @@ private:
     double wallStart_ = 0;
     pc::Time virtualStart_ = 0;
     pc::Time latest_ = 0;
+
+    double ranSince_ = 0;  // when the show last took the main thread back
 
     std::vector<pc::Key> keys_;  // pressed while the show was suspended
     std::string scene_;

@@ -33,6 +33,8 @@ int main(int argc, char** argv)
     }
     SDL_SetMainReady();
     host::WebHost web(run);
+    // The click or key that started the show is one task; the show's start-up is another.
+    web.breathe();
     pc::MachineConfig config;
     if (web.soundCard().isOpen()) config.soundCards = {&web.soundCard()};
     config.textFont = host::loadConsoleFont();
