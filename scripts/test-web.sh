@@ -2,9 +2,10 @@
 # Builds the web page and tests it against the native build (VEXALINE_NATIVE_BUILD, default
 # build/): the whole-show trace and 10 s of music of the WebAssembly build under node equal the
 # native ones, and the page passes its browser tests in headless Chromium (tests/web/: the show
-# on the page, and the page around it: failures, start card, scaling, controls, offline). Prints
-# the page's size and what a frame costs the main thread. WEB_MEASURE_SECONDS=0 skips that
-# measurement.
+# on the page, its sound, and the page around it: failures, start card, scaling, controls,
+# offline). Prints the page's size, what a frame costs the main thread, and the sound's measures
+# (the audio thread's late starts, sound against picture, long tasks). WEB_MEASURE_SECONDS=0
+# skips the frame measurement; WEB_SOUND_SECONDS (default 42) is how long the sound test plays.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=${VEXALINE_NATIVE_BUILD:-"$root/build"}
@@ -25,7 +26,7 @@ trap cleanup EXIT
 size=$(cat "$web"/site/vexaline.{wasm,js,data} | wc -c)
 gzipped=0
 echo "web: the page's files, bytes and gzipped:" >&2
-for f in index.html sw.js poster.png vexaline.js vexaline.wasm vexaline.data; do
+for f in index.html sw.js poster.png sound.js sound-worklet.js vexaline.js vexaline.wasm vexaline.data; do
   g=$(gzip -9 -c "$web/site/$f" | wc -c)
   case "$f" in vexaline.*) gzipped=$((gzipped + g)) ;; esac
   printf '  %-14s %9d %9d\n' "$f" "$(stat -c %s "$web/site/$f")" "$g" >&2
