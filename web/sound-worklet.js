@@ -10,6 +10,10 @@ const kGapFrames = 2048;
 // How often the page hears that the thread runs (in render quanta of 128 frames, about 23 ms):
 // a hidden page, which gets no frame callbacks, runs on these.
 const kTickQuanta = 8;
+// A block that starts a run this late is music of a moment long gone (the output opened late,
+// or came back after a long stop): it is passed over, so that the sound starts where the show
+// is rather than seconds behind it.
+const kStaleFrames = 22050;
 
 class VexalineSound extends AudioWorkletProcessor {
   constructor(options) {
@@ -22,6 +26,7 @@ class VexalineSound extends AudioWorkletProcessor {
     this.quanta = 0;
     this.lateFrames = 0;    // frames a run started after its moment: the page fell behind
     this.late = 0;
+    this.passedOver = 0;    // frames of blocks that came too late to play
     this.tap = options.processorOptions && options.processorOptions.tap ? { runs: [], chunks: [] } : null;
     this.port.onmessage = (e) => this.receive(e.data);
   }
@@ -39,7 +44,7 @@ class VexalineSound extends AudioWorkletProcessor {
         at += c.length;
       }
       this.tap.chunks = [samples];
-      this.port.postMessage({ type: 'tap', runs: this.tap.runs, samples: samples.slice(), late: this.late, lateFrames: this.lateFrames });
+      this.port.postMessage({ type: 'tap', runs: this.tap.runs, samples: samples.slice(), late: this.late, lateFrames: this.lateFrames, passedOver: this.passedOver });
     }
   }
 
@@ -53,6 +58,14 @@ class VexalineSound extends AudioWorkletProcessor {
       const block = this.blocks[0];
       const here = currentFrame + i;
       if (!this.playing || block.due > this.nextDue + kGapFrames) {
+        if (here - block.due > kStaleFrames) {
+          this.played += block.samples.length / 2 - this.offset;
+          this.passedOver += block.samples.length / 2 - this.offset;
+          this.blocks.shift();
+          this.offset = 0;
+          this.playing = false;
+          continue;
+        }
         if (block.due > here) {
           // Silence until the block's moment.
           this.playing = false;

@@ -112,6 +112,14 @@ window.makeVexalineSound = function () {
       const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
       return !stamp || stamp.contextTime > 0;
     },
+    // The show starts without waiting any longer for the output (which it follows if it
+    // comes up later).
+    wentOnWithout() {
+      if (!failed && context && !sound.ready()) {
+        sound.silent = true;
+        console.warn('vexaline: the browser has not started its sound output; the show plays on without it');
+      }
+    },
     // All that was handed over has been heard (or never will be).
     drained() {
       if (failed || !node || !handed) return true;

@@ -168,6 +168,7 @@ try {
           (differ >= 0 ? ': from ' + (differ / rate).toFixed(3) + ' s ' + describe(t.samples, differ) : ''));
     console.log('     the music starts at ' + (first / 1000).toFixed(1) + ' ms of the show; the audio thread started ' +
                 t.runs.length + ' run(s), ' + t.late + ' of them late' +
+                (t.passedOver ? ', ' + (t.passedOver / rate * 1000).toFixed(0) + ' ms passed over as too late' : '') +
                 t.runs.filter((r) => r[2] > 128).map((r) => (r === t.runs[0] ? ', the first' : ', at ' + (r[1] / rate).toFixed(1) + ' s') +
                                                             ' by ' + (r[2] / rate * 1000).toFixed(0) + ' ms').join(''));
     // Where what is heard is against the picture on the canvas, at each picture.

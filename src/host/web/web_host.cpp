@@ -46,6 +46,7 @@ EM_JS(void, soundPlay, (const int16_t* samples, int frames, double due, double a
 EM_JS(double, soundHeard, (), { return vexalineSound.heard(); });
 EM_JS(int, soundDrained, (), { return vexalineSound.drained() ? 1 : 0; });
 EM_JS(int, soundReady, (), { return vexalineSound.ready() ? 1 : 0; });
+EM_JS(void, soundWentOnWithout, (), { vexalineSound.wentOnWithout(); });
 EM_JS(void, soundClose, (), { vexalineSound.close(); });
 EM_JS(void, reportShown, (double at), {
     if (typeof vexalineSound === 'object') vexalineSound.shown(at);
@@ -247,6 +248,7 @@ bool WebHost::pace(pc::Machine& machine, pc::Time now)
             waitForNextFrame();
             ranSince_ = emscripten_get_now();
         }
+        if (!sound_.ready()) soundWentOnWithout();
         startClock(now);
     }
     for (;;) {
