@@ -5,7 +5,8 @@
 # on the page, its sound, and the page around it: failures, start card, scaling, controls,
 # offline). Prints the page's size, what a frame costs the main thread, and the sound's measures
 # (the audio thread's late starts, sound against picture, long tasks). WEB_MEASURE_SECONDS=0
-# skips the frame measurement; WEB_SOUND_SECONDS (default 42) is how long the sound test plays.
+# skips the frame measurement; WEB_SOUND_SECONDS (default 42) is how long the sound test plays, and
+# WEB_FIREFOX=1 runs it in Firefox too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=${VEXALINE_NATIVE_BUILD:-"$root/build"}
@@ -78,3 +79,7 @@ done
 WEB_SITE="$web/site" NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_test.mjs" "http://127.0.0.1:$port/" "$native" "$work"
 NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_shell_test.mjs" "$web/site" "$native" "$work"
 WEB_SITE="$web/site" NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_sound_test.mjs" "http://127.0.0.1:$port/" "$native" "$work"
+# WEB_FIREFOX=1: the sound test in Firefox as well (it needs a sound server; a null sink will do).
+if [ "${WEB_FIREFOX:-0}" = 1 ]; then
+  WEB_BROWSER=firefox WEB_SITE="$web/site" NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_sound_test.mjs" "http://127.0.0.1:$port/" "$native" "$work"
+fi

@@ -10,10 +10,10 @@ const kGapFrames = 2048;
 // How often the page hears that the thread runs (in render quanta of 128 frames, about 23 ms):
 // a hidden page, which gets no frame callbacks, runs on these.
 const kTickQuanta = 8;
-// A block that starts a run this late is music of a moment long gone (the output opened late,
-// or came back after a long stop): it is passed over, so that the sound starts where the show
-// is rather than seconds behind it.
-const kStaleFrames = 22050;
+// A block that starts a run this late (a quarter of a second) is music of a moment gone (the
+// output opened late, or came back after a long stop): it is passed over, so that the sound
+// starts where the show is rather than seconds behind it.
+const kStaleFrames = 11025;
 
 class VexalineSound extends AudioWorkletProcessor {
   constructor(options) {

@@ -6,7 +6,8 @@
 // reported, not judged: the machine may be slow and busy.
 //   node page_sound_test.mjs URL NATIVE_BUILD_DIR WORK_DIR
 // NPM_DIR names the folder holding node_modules/puppeteer-core; WEB_SOUND_SECONDS (default 42)
-// how long the first run plays.
+// how long the first run plays; WEB_BROWSER=firefox runs it in Firefox (FIREFOX names the
+// program, /usr/bin/firefox-esr by default; it needs a sound server, a null sink will do).
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -67,7 +68,14 @@ const percentile = (values, p) => {
 };
 
 // --- the browser ------------------------------------------------------------------------------
-const browser = await puppeteer.launch({
+const firefox = process.env.WEB_BROWSER === 'firefox';
+const browser = await puppeteer.launch(firefox ? {
+  product: 'firefox',
+  protocol: 'webDriverBiDi',
+  executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+  headless: true,
+  extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 },
+} : {
   executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
   headless: 'new',
   args: [
@@ -76,21 +84,26 @@ const browser = await puppeteer.launch({
     '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
   ],
 });
+console.log('     in ' + await browser.version());
 const browserPid = browser.process().pid;
 console.log('browser pid ' + browserPid);
 
-async function open(query) {
+// A fresh page on `query`, started by a click; `prepare` may set the page up before it loads.
+async function open(query, prepare) {
   const page = await browser.newPage();
+  if (prepare) await prepare(page);
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(e.message));
   // Every long task of the page's main thread, from its start.
   await page.evaluateOnNewDocument(() => {
-    window.longTasks = [];
+    window.longTasks = (PerformanceObserver.supportedEntryTypes || []).includes('longtask') ? [] : null;
     window.inputAt = {};
     for (const type of ['pointerdown', 'click']) {
       window.addEventListener(type, (e) => { window.inputAt[type] = e.timeStamp; }, { capture: true, once: true });
     }
+    // Not every browser has them (Firefox has not): none are seen there.
+    if (!window.longTasks) return;
     new PerformanceObserver((list) => {
       const scene = window.vexalineState ? window.vexalineState.scene : '';
       for (const e of list.getEntries()) {
@@ -186,8 +199,9 @@ try {
             offsets.length + ' pictures');
     }
     console.log('     ' + (hidden ? 'the tab was hidden for 4 s' : 'the tab could not be hidden (the browser kept it visible)'));
-    const longest = longTasks.reduce((m, x) => Math.max(m, x[1]), 0);
-    console.log('     long tasks: ' + longTasks.length + ', the longest ' + longest.toFixed(0) + ' ms' +
+    const longest = (longTasks || []).reduce((m, x) => Math.max(m, x[1]), 0);
+    if (!longTasks) console.log('     long tasks: not measured (the browser does not report them)');
+    else console.log('     long tasks: ' + longTasks.length + ', the longest ' + longest.toFixed(0) + ' ms' +
                 (longTasks.length ? ' (' + longTasks.map((x) => x[1].toFixed(0) + ' ms in ' + (x[2] || 'the start')).join(', ') + ')' : ''));
     check(errors.length === 0, 'no console error' + (errors.length ? ': ' + errors.join(' | ') : ''));
     await page.close();
@@ -209,6 +223,32 @@ try {
     check(Math.abs(first - start) < 50000 && at >= 0,
           'with fast-forward to frame ' + fastForwardFrame + ' the music starts ' + ((first - start) / 1000).toFixed(1) +
           ' ms from the show\'s place, and plays the native samples from there' + (at < 0 ? ' (it does not)' : ''));
+    await page.close();
+  }
+
+  // An output that comes up late (here: the audio thread's script 4 s late, beyond what the show
+  // waits): the show starts without it, and once it plays, sound and picture are in step.
+  if (!firefox) {
+    const { page, errors } = await open('?sound-tap', async (p) => {
+      await p.setRequestInterception(true);
+      p.on('request', (r) => {
+        if (r.url().endsWith('/sound-worklet.js')) setTimeout(() => r.continue(), 4000);
+        else r.continue();
+      });
+    });
+    await waitFor(page, (frames) => window.vexalineSound.heard() >= frames, 7 * rate);
+    const t = await tap(page);
+    const offsets = [];
+    for (const [, at, heard] of t.shown) {
+      const moment = heardMoment(t, heard);
+      if (moment !== null) offsets.push((moment - at) / 1000);
+    }
+    const median = percentile(offsets, 0.5);
+    check(offsets.length > 0 && Math.abs(median) <= 20,
+          'with the output 4 s late sound and picture are in step once it plays: heard minus shown ' +
+          median.toFixed(1) + ' ms at the median, over ' + offsets.length + ' pictures (' +
+          (t.passedOver / rate).toFixed(1) + ' s of music passed over as too late)');
+    check(errors.length === 0, 'no console error with the output late' + (errors.length ? ': ' + errors.join(' | ') : ''));
     await page.close();
   }
 
