@@ -27,6 +27,7 @@ class VexalineSound extends AudioWorkletProcessor {
     this.lateFrames = 0;    // frames a run started after its moment: the page fell behind
     this.late = 0;
     this.passedOver = 0;    // frames of blocks that came too late to play
+    this.said = 0;          // `played` as last reported when the blocks ran out
     this.tap = options.processorOptions && options.processorOptions.tap ? { runs: [], chunks: [] } : null;
     this.port.onmessage = (e) => this.receive(e.data);
   }
@@ -98,9 +99,10 @@ class VexalineSound extends AudioWorkletProcessor {
         this.offset = 0;
       }
     }
-    if (this.playing && !this.blocks.length) {
-      // All handed over is played: a new block starts a run of its own.
+    if (!this.blocks.length && (this.playing || this.said !== this.played)) {
+      // All handed over is played (or passed over): a new block starts a run of its own.
       this.playing = false;
+      this.said = this.played;
       this.port.postMessage({ type: 'dry', end: currentFrame + i, played: this.played });
     }
     if (++this.quanta % kTickQuanta === 0) this.port.postMessage({ type: 'tick' });

@@ -37,7 +37,11 @@ window.makeVexalineSound = function () {
   function received(e) {
     const m = e.data;
     if (m.type === 'run') run = { since: m.since, first: m.first, end: Infinity, played: Infinity };
-    else if (m.type === 'dry' && run) { run.end = m.end; run.played = m.played; }
+    else if (m.type === 'dry') {
+      if (!run) run = { since: Infinity, first: 0 };  // all of it was passed over
+      run.end = m.end;
+      run.played = m.played;
+    }
     else if (m.type === 'tap' && sound.onTap) sound.onTap(m);
     if (m.type === 'tick' && ticks.length) {
       const due = ticks;
@@ -122,7 +126,7 @@ window.makeVexalineSound = function () {
     },
     // All that was handed over has been heard (or never will be).
     drained() {
-      if (failed || !node || !handed) return true;
+      if (failed || !node || !handed || context.state !== 'running') return true;
       return run !== null && run.played === handed && heardFrame(performance.now()) >= run.end;
     },
     close() {

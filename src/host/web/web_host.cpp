@@ -290,11 +290,15 @@ void WebHost::finish(pc::Machine& machine, int status)
     if (!clockStarted_) startClock(machine.now());
     // A run stopped at a chosen frame leaves that frame on the canvas.
     if (run_.stopAt == 0) {
+        double shownAll = 0;  // when the last picture was due
         for (;;) {
-            const pc::Time seen = presentAt(emscripten_get_now());
+            const double wall = emscripten_get_now();
+            const pc::Time seen = presentAt(wall);
             showDue(seen);
-            // The music is heard to its last sample before the output closes.
-            if (queue_.empty() && seen >= end && sound_.drained()) break;
+            if (queue_.empty() && seen >= end && shownAll == 0) shownAll = wall;
+            // The music is heard to its last sample before the output closes (an output that
+            // stopped taking it is not waited for long).
+            if (shownAll > 0 && (sound_.drained() || wall - shownAll > kOutputWaitMs)) break;
             waitForNextFrame();
             ranSince_ = emscripten_get_now();
         }
