@@ -6,21 +6,13 @@
 // NPM_DIR names the folder holding node_modules/puppeteer-core. Prints the browser's process
 // id as "browser pid N" so that a caller can end it if this script is killed.
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import zlib from 'node:zlib';
+
+import { check, closeBrowser, failed, launchBrowser, readPng } from './support.mjs';
 
 const [siteDir, nativeDir, workDir] = process.argv.slice(2);
-const require = createRequire(path.join(process.env.NPM_DIR, 'package.json'));
-const puppeteer = require('puppeteer-core');
-
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? 'ok   ' : 'FAIL ') + what);
-  if (!ok) failures++;
-}
 
 // --- copies of the site, one folder each, on one server that can go away --------------------
 const sites = path.join(workDir, 'sites');
@@ -61,38 +53,6 @@ await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const base = 'http://127.0.0.1:' + server.address().port + '/';
 
 // --- the native side --------------------------------------------------------------------------
-function readPng(file) {  // an 8-bit RGB PNG as the capture program writes them
-  const bytes = fs.readFileSync(file);
-  let offset = 8, width = 0, height = 0;
-  const data = [];
-  while (offset < bytes.length) {
-    const length = bytes.readUInt32BE(offset);
-    const type = bytes.toString('latin1', offset + 4, offset + 8);
-    const body = bytes.subarray(offset + 8, offset + 8 + length);
-    if (type === 'IHDR') { width = body.readUInt32BE(0); height = body.readUInt32BE(4); }
-    if (type === 'IDAT') data.push(body);
-    offset += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = width * 3, rgb = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    for (let x = 0; x < stride; x++) {
-      const a = x >= 3 ? rgb[y * stride + x - 3] : 0, b = y > 0 ? rgb[(y - 1) * stride + x] : 0;
-      const c = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
-      let p = raw[y * (stride + 1) + 1 + x];
-      if (filter === 1) p += a;
-      else if (filter === 2) p += b;
-      else if (filter === 3) p += (a + b) >> 1;
-      else if (filter === 4) {
-        const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
-        p += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      rgb[y * stride + x] = p & 255;
-    }
-  }
-  return { width, height, rgb };
-}
 const pictureFrame = 500;
 execFileSync(path.join(nativeDir, 'vexaline-capture'), ['--png', path.join(workDir, 'shell-png'), '--frames', String(pictureFrame)],
              { cwd: nativeDir, stdio: ['ignore', 'ignore', 'pipe'] });
@@ -113,22 +73,7 @@ function sharpTaps(length, source) {
 
 // --- the browser ------------------------------------------------------------------------------
 // BROWSER=firefox runs the same checks in Firefox (FIREFOX names it, default Debian's ESR).
-const browser = process.env.BROWSER === 'firefox' ? await puppeteer.launch({
-  product: 'firefox',
-  protocol: 'webDriverBiDi',
-  executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
-  headless: true,
-  extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 },
-}) : await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: 'new',
-  args: [
-    ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
-    '--disable-gpu', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-  ],
-});
-const browserPid = browser.process().pid;
+const { browser, pid: browserPid } = await launchBrowser(process.env.BROWSER === 'firefox');
 console.log('browser pid ' + browserPid);
 
 async function newPage(viewport = { width: 800, height: 600 }, context = browser) {
@@ -397,9 +342,8 @@ try {
 } catch (e) {
   check(false, 'the page shell test ran to its end: ' + (e && e.stack || e));
 } finally {
-  await browser.close().catch(() => {});
-  try { process.kill(browserPid, 'SIGKILL'); } catch (e) { /* already gone */ }
+  await closeBrowser(browser, browserPid);
   server.close();
   server.closeAllConnections();
 }
-process.exit(failures ? 1 : 0);
+process.exit(failed());

@@ -9,22 +9,15 @@
 // how long the first run plays; WEB_BROWSER=firefox runs it in Firefox (FIREFOX names the
 // program, /usr/bin/firefox-esr by default; it needs a sound server, a null sink will do).
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
 
+import { check, closeBrowser, failed, launchBrowser } from './support.mjs';
+
 const [url, nativeDir, workDir] = process.argv.slice(2);
-const require = createRequire(path.join(process.env.NPM_DIR, 'package.json'));
-const puppeteer = require('puppeteer-core');
 const playSeconds = Number(process.env.WEB_SOUND_SECONDS || 42);
 const rate = 44100;
 const fastForwardFrame = 3000;
-
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? 'ok   ' : 'FAIL ') + what);
-  if (!ok) failures++;
-}
 
 // --- the native side --------------------------------------------------------------------------
 const rawFile = path.join(workDir, 'native-sound.s16');
@@ -69,23 +62,8 @@ const percentile = (values, p) => {
 
 // --- the browser ------------------------------------------------------------------------------
 const firefox = process.env.WEB_BROWSER === 'firefox';
-const browser = await puppeteer.launch(firefox ? {
-  product: 'firefox',
-  protocol: 'webDriverBiDi',
-  executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
-  headless: true,
-  extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 },
-} : {
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: 'new',
-  args: [
-    ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
-    '--disable-gpu', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-  ],
-});
+const { browser, pid: browserPid } = await launchBrowser(firefox);
 console.log('     in ' + await browser.version());
-const browserPid = browser.process().pid;
 console.log('browser pid ' + browserPid);
 
 // A fresh page on `query`, started by a click; `prepare` may set the page up before it loads.
@@ -264,7 +242,6 @@ try {
 } catch (e) {
   check(false, 'the sound test ran to its end: ' + (e && e.stack || e));
 } finally {
-  await browser.close().catch(() => {});
-  try { process.kill(browserPid, 'SIGKILL'); } catch (e) { /* already gone */ }
+  await closeBrowser(browser, browserPid);
 }
-process.exit(failures ? 1 : 0);
+process.exit(failed());

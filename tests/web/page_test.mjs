@@ -6,77 +6,22 @@
 // NPM_DIR names the folder holding node_modules/puppeteer-core. Prints the browser's process
 // id as "browser pid N" so that a caller can end it if this script is killed.
 import { execFileSync } from 'node:child_process';
-import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
-import zlib from 'node:zlib';
+
+import { check, closeBrowser, failed, launchBrowser, readPng, readTrace } from './support.mjs';
 
 const [url, nativeDir, workDir] = process.argv.slice(2);
-const require = createRequire(path.join(process.env.NPM_DIR, 'package.json'));
-const puppeteer = require('puppeteer-core');
 const measureSeconds = Number(process.env.WEB_MEASURE_SECONDS || 10);
-
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? 'ok   ' : 'FAIL ') + what);
-  if (!ok) failures++;
-}
 
 // --- the native side --------------------------------------------------------------------------
 function capture(args) {
   execFileSync(path.join(nativeDir, 'vexaline-capture'), args, { cwd: nativeDir, stdio: ['ignore', 'ignore', 'pipe'] });
 }
-function readTrace(file) {
-  return fs.readFileSync(file, 'utf8').trim().split('\n').slice(1).map((line) => {
-    const [frame, , mode, scene, hash] = line.split(',');
-    return { frame: Number(frame), mode, scene, hash };
-  });
-}
 function firstFrameOf(trace, scene) {
   const row = trace.find((r) => r.scene === scene);
   if (!row) throw new Error('no scene ' + scene + ' in the trace');
   return row.frame;
-}
-
-// An 8-bit RGB PNG, as the capture program writes them, to its pixels.
-function readPng(file) {
-  const bytes = fs.readFileSync(file);
-  let offset = 8, width = 0, height = 0;
-  const data = [];
-  while (offset < bytes.length) {
-    const length = bytes.readUInt32BE(offset);
-    const type = bytes.toString('latin1', offset + 4, offset + 8);
-    const body = bytes.subarray(offset + 8, offset + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 2 || body[12] !== 0) throw new Error(file + ': not 8-bit RGB');
-    } else if (type === 'IDAT') {
-      data.push(body);
-    }
-    offset += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const stride = width * 3, rgb = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; x++) {
-      const a = x >= 3 ? rgb[y * stride + x - 3] : 0;
-      const b = y > 0 ? rgb[(y - 1) * stride + x] : 0;
-      const c = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
-      let p = line[x];
-      if (filter === 1) p += a;
-      else if (filter === 2) p += b;
-      else if (filter === 3) p += (a + b) >> 1;
-      else if (filter === 4) {
-        const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
-        p += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      rgb[y * stride + x] = p & 255;
-    }
-  }
-  return { width, height, rgb };
 }
 
 const nativeTrace = readTrace(path.join(workDir, 'native-trace.csv'));
@@ -88,16 +33,7 @@ const pictureFrames = [500, 3000];
 capture(['--png', path.join(workDir, 'png'), '--frames', pictureFrames.join(',')]);
 
 // --- the browser ------------------------------------------------------------------------------
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: 'new',
-  args: [
-    ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),
-    '--disable-gpu', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-  ],
-});
-const browserPid = browser.process().pid;
+const { browser, pid: browserPid } = await launchBrowser(false);
 console.log('browser pid ' + browserPid);
 
 // A fresh page on `query`, started by a click. Console errors and page errors are collected.
@@ -254,7 +190,6 @@ try {
 } catch (e) {
   check(false, 'the page test ran to its end: ' + (e && e.stack || e));
 } finally {
-  await browser.close().catch(() => {});
-  try { process.kill(browserPid, 'SIGKILL'); } catch (e) { /* already gone */ }
+  await closeBrowser(browser, browserPid);
 }
-process.exit(failures ? 1 : 0);
+process.exit(failed());
