@@ -5,8 +5,9 @@
 # on the page, its sound, and the page around it: failures, start card, scaling, controls,
 # offline). Prints the page's size, what a frame costs the main thread, and the sound's measures
 # (the audio thread's late starts, sound against picture, long tasks). WEB_MEASURE_SECONDS=0
-# skips the frame measurement; WEB_SOUND_SECONDS (default 42) is how long the sound test plays, and
-# WEB_FIREFOX=1 runs it in Firefox too.
+# skips the frame measurement; WEB_SOUND_SECONDS (default 42) is how long the sound test plays in
+# Chromium. The page and sound tests run in Firefox too (WEB_FIREFOX_SOUND_SECONDS, default 20,
+# of sound), on a sound server of their own with no device behind it; WEB_FIREFOX=0 skips them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 native=${VEXALINE_NATIVE_BUILD:-"$root/build"}
@@ -17,8 +18,10 @@ cmake --build "$native" -j"$(nproc)" --target vexaline-capture vexaline-sound-ha
 
 work=$(mktemp -d)
 server_pid=""
+pulse_pid=""
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  if [ -n "$pulse_pid" ]; then kill "$pulse_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -79,7 +82,22 @@ done
 WEB_SITE="$web/site" NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_test.mjs" "http://127.0.0.1:$port/" "$native" "$work"
 NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_shell_test.mjs" "$web/site" "$native" "$work"
 WEB_SITE="$web/site" NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_sound_test.mjs" "http://127.0.0.1:$port/" "$native" "$work"
-# WEB_FIREFOX=1: the sound test in Firefox as well (it needs a sound server; a null sink will do).
-if [ "${WEB_FIREFOX:-0}" = 1 ]; then
-  WEB_BROWSER=firefox WEB_SITE="$web/site" NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_sound_test.mjs" "http://127.0.0.1:$port/" "$native" "$work"
+
+# Firefox opens a sound output only where a sound server runs: one of the test's own, whose
+# sink plays to nothing, in a runtime folder of its own so that it meets no other.
+if [ "${WEB_FIREFOX:-1}" = 1 ]; then
+  "$root/scripts/install-deps.sh" firefox-esr pulseaudio pulseaudio-utils
+  export XDG_RUNTIME_DIR="$work/run"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  HOME="$work" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+    --load="module-null-sink sink_name=nowhere" --load=module-native-protocol-unix >"$work/pulse.log" 2>&1 &
+  pulse_pid=$!
+  for _ in $(seq 600); do  # a minute at most
+    pactl info >/dev/null 2>&1 && break
+    kill -0 "$pulse_pid" 2>/dev/null || { echo "FAIL the sound server for Firefox did not start:" >&2; tail -3 "$work/pulse.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  BROWSER=firefox NPM_DIR="$npm_dir" "${node[@]}" "$root/tests/web/page_shell_test.mjs" "$web/site" "$native" "$work"
+  WEB_BROWSER=firefox WEB_SOUND_SECONDS=${WEB_FIREFOX_SOUND_SECONDS:-20} WEB_SITE="$web/site" NPM_DIR="$npm_dir" \
+    "${node[@]}" "$root/tests/web/page_sound_test.mjs" "http://127.0.0.1:$port/" "$native" "$work"
 fi

@@ -75,7 +75,7 @@ window.makeVexalineSound = function () {
       flush();
     }).catch((e) => {
       failed = true;
-      console.warn('vexaline: the sound cannot play: ' + (e && e.message || e));
+      quiet('vexaline: the sound cannot play (' + (e && e.message || e) + '); the show plays on without it');
     });
     return true;
   }
@@ -83,8 +83,26 @@ window.makeVexalineSound = function () {
   // of the pointer, so that it and the click that starts the show are separate tasks.
   window.addEventListener('pointerdown', prepare, { capture: true, once: true });
 
+  // A show without sound says so once, in the page's note and the console; should the output
+  // come up after all, the note goes.
+  let watch = 0;
+  function quiet(line) {
+    sound.silent = true;
+    console.warn(line);
+    if (sound.onQuiet) sound.onQuiet(line);
+    if (failed || watch) return;
+    watch = setInterval(() => {
+      if (closed || failed) return clearInterval(watch);
+      if (!sound.ready()) return;
+      clearInterval(watch);
+      sound.silent = false;
+      if (sound.onQuiet) sound.onQuiet(null);
+    }, 250);
+  }
+
   const sound = {
     get context() { return context; },
+    onQuiet: null,  // (line): no sound, and why; (null): the sound came
     // Opens the output; false when there is none. Called from the click or key that starts
     // the show, so that the browser lets it sound.
     open() {
@@ -119,10 +137,8 @@ window.makeVexalineSound = function () {
     // The show starts without waiting any longer for the output (which it follows if it
     // comes up later).
     wentOnWithout() {
-      if (!failed && context && !sound.ready()) {
-        sound.silent = true;
-        console.warn('vexaline: the browser has not started its sound output; the show plays on without it');
-      }
+      if (!failed && context && !sound.ready())
+        quiet('vexaline: the browser has not started its sound output; the show plays on without it');
     },
     // All that was handed over has been heard (or never will be).
     drained() {
@@ -131,6 +147,7 @@ window.makeVexalineSound = function () {
     },
     close() {
       closed = true;
+      clearInterval(watch);
       if (record && context) sound.closing = { handed, played: run && run.played, end: run && run.end, heard: heardFrame(performance.now()) };
       if (context) context.close().catch(() => {});
     },

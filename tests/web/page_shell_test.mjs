@@ -339,6 +339,39 @@ try {
           'a new build shows at the next visit ("' + title + '") and its cache replaces the old one (' + before + ' -> ' + after + ')');
     await context.close();
   }
+
+  // A sound output that does not start: the show plays on and says so in a note that is no
+  // failure; when the output comes up after all, the note goes and the sound follows.
+  {
+    const context = await browser.createBrowserContext();
+    const { page, errors } = await newPage(undefined, context);
+    await page.evaluateOnNewDocument(() => {
+      const real = Object.getOwnPropertyDescriptor(BaseAudioContext.prototype, 'state');
+      window.outputHeld = true;
+      Object.defineProperty(BaseAudioContext.prototype, 'state', {
+        configurable: true, get() { return window.outputHeld ? 'suspended' : real.get.call(this); },
+      });
+    });
+    await page.goto(base + 'ok/');
+    await waitReady(page);
+    await page.click('#start');
+    await waitFor(page, () => document.getElementById('note').classList.contains('shown') && window.vexalineState.playing);
+    const quiet = await page.evaluate(() => ({
+      note: document.getElementById('note').textContent, message: document.getElementById('message').style.display,
+      silent: window.vexalineSound.silent, frame: window.vexalineState.frame,
+    }));
+    await page.evaluate(() => {
+      window.outputHeld = false;
+      window.vexalineSound.context.dispatchEvent(new Event('statechange'));
+    });
+    const came = await waitFor(page, () => window.vexalineSound.silent === false && window.vexalineSound.heard() >= 0, null, 30000)
+      .then(() => true, () => false);
+    check(/^vexaline: the browser has not started its sound output; the show plays on without it$/.test(quiet.note) &&
+          quiet.silent && quiet.message !== 'block' && errors.length === 0 && came,
+          'with no sound output the page notes "' + quiet.note + '" and plays on (frame ' + quiet.frame +
+          '); the output that comes later is heard (' + came + ')');
+    await context.close();
+  }
 } catch (e) {
   check(false, 'the page shell test ran to its end: ' + (e && e.stack || e));
 } finally {

@@ -172,7 +172,8 @@ try {
     await page.close();
   }
 
-  // What a refresh costs the main thread (the show's frames and the drawing), in two scenes.
+  // What a refresh costs the main thread (the show's frames and the drawing), in two scenes,
+  // and how often one drew a picture over another before it was seen.
   if (measureSeconds > 0) {
     for (const [scene, first] of [['wormhole', wormholeStart], ['blobs', blobsStart]]) {
       const { page } = await open('?fast-forward-to=' + first);
@@ -182,7 +183,8 @@ try {
       const s = (await state(page)).stats[scene];
       if (s) {
         console.log('     ' + scene + ': ' + (s.ms / s.refreshes).toFixed(2) + ' ms of main thread a refresh, worst ' +
-                    s.worst.toFixed(1) + ' ms, over ' + s.refreshes + ' refreshes (' + measureSeconds + ' s)');
+                    s.worst.toFixed(1) + ' ms, over ' + s.refreshes + ' refreshes (' + measureSeconds + ' s); ' + s.twice +
+                    ' of them drew more than one picture');
       }
       await page.close();
     }

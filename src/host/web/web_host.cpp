@@ -265,12 +265,14 @@ bool WebHost::pace(pc::Machine& machine, pc::Time now)
             wallStart_ = wall;
             virtualStart_ = seen = now;
         }
-        showDue(seen);
+        if (!drawnThisRefresh_) showDue(seen);
+        drawnThisRefresh_ = true;
         if (millisecondsOf(now - seen) < kLeadMs) {
             breathe();
             return true;
         }
         waitForNextFrame();
+        drawnThisRefresh_ = false;
         ranSince_ = emscripten_get_now();
     }
 }

@@ -110,6 +110,8 @@ private:
     FrameQueue queue_{kPageFramesWaiting};
     pc::Picture next_, shown_;
     bool haveShown_ = false;
+    // One picture a refresh: one drawn over another before the refresh is never seen.
+    bool drawnThisRefresh_ = false;
     std::vector<uint8_t> rgba_;
 
     // Virtual time `virtualStart_` is seen at the page's clock `wallStart_` (milliseconds), and
