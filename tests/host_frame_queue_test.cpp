@@ -1,9 +1,9 @@
-// The window's frames between scan-out and the wall clock: which one is shown, which are dropped.
+// A host's frames between scan-out and the wall clock: which one is shown, which are dropped.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "host/window/frame_queue.h"
+#include "host/common/frame_queue.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/window/frame_queue.h"
+#include "host/common/frame_queue.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/picture.h"

@@ -2,14 +2,12 @@
 // sound only after one) and passes its query parameters on as arguments:
 //   --fast-forward-to N   run without the wall clock up to display frame N, then play
 //   --stop-at N           run without the wall clock to display frame N, show it and stop
-#include <SDL.h>
 #include <emscripten.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "host/common/program.h"
-#include "host/window/window_host.h"
 #include "pc/machine.h"
 #include "web_host.h"
 
@@ -31,7 +29,6 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--fast-forward-to") == 0) run.fastForwardTo = value;
         if (std::strcmp(argv[i], "--stop-at") == 0) run.stopAt = value;
     }
-    SDL_SetMainReady();
     host::WebHost web(run);
     // The click or key that started the show is one task; the show's start-up is another.
     web.breathe();
