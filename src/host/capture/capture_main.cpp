@@ -22,6 +22,7 @@
 #include "capture_streams.h"
 #include "host/common/drive_root.h"
 #include "host/common/headless_host.h"
+#include "host/common/machine_setup.h"
 #include "host/common/program.h"
 #include "host/common/version.h"
 #include "pc/machine.h"
@@ -171,20 +172,17 @@ int capture(int argc, char** argv)
     // outputs has nothing to finish.
     if (!signalsTaken && (!options.tracePath.empty() || !options.videoPath.empty() || !options.pngDir.empty()))
         return fail(std::string("cannot start a thread to take signals: ") + std::strerror(signalsErrno));
-    const auto root = host::findDriveRoot(why);
-    if (!root) return fail(why);
-    if (const std::string over = host::outputOverData(options, *root); !over.empty()) return fail(over);
+    auto config = host::findMachineConfig(why);
+    if (!config) return fail(why);
+    if (const std::string over = host::outputOverData(options, config->driveRoot); !over.empty()) return fail(over);
 
     Recorder recorder(options);
     if (!recorder.open(why)) return fail(why);
 
-    pc::MachineConfig config;
-    config.driveRoot = *root;
-    config.unthrottled = options.unthrottled;
-    config.timeSlicedHost = options.timeSlicedHost;
-    config.silentSoundDevice = !options.noSoundDevice;
-    if (config.silentSoundDevice) config.soundCards = {&recorder.card};
-    config.textFont = host::loadConsoleFont();
+    config->unthrottled = options.unthrottled;
+    config->timeSlicedHost = options.timeSlicedHost;
+    config->silentSoundDevice = !options.noSoundDevice;
+    if (config->silentSoundDevice) config->soundCards = {&recorder.card};
 
     const bool limited = options.framesMax >= 0 && options.framesMax <= kShowFrames;
     Progress progress(limited ? options.framesMax : kShowFrames, limited);
@@ -192,7 +190,7 @@ int capture(int argc, char** argv)
     for (const auto& [frame, key] : options.keys) headless.pressAt(frame, key);
 
     const auto wallStart = std::chrono::steady_clock::now();
-    pc::Machine machine(headless, config);
+    pc::Machine machine(headless, *config);
     int status = host::runShow(machine, kProgram);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     // From here on a signal waits for the outputs to be finished.
@@ -208,8 +206,7 @@ int capture(int argc, char** argv)
     // The music service says only "Not enough memory" for a module it will not load.
     if (status == 255 && headless.err.ends_with("MIDAS Error: Not enough memory\n"))
         streams.say("the module data\\veriviva.xm is too large (the music service loads at most 64 MB)");
-    // The show names only the first file it misses; where it was looked for is ours to say.
-    if (!host::holdsData(*root)) streams.say(host::noDataFolderLine(*root));
+    if (const std::string line = host::missingDataLine(*config); !line.empty()) streams.say(line);
 
     int signal = host::caughtStopSignal();
     if (recorder.failed()) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/common/machine_setup.h"
 #include "host/common/program.h"
 #include "pc/machine.h"
 #include "web_host.h"
@@ -32,10 +33,8 @@ int main(int argc, char** argv)
     host::WebHost web(run);
     // The click or key that started the show is one task; the show's start-up is another.
     web.breathe();
-    pc::MachineConfig config;
+    pc::MachineConfig config = host::machineConfig("/");  // where the page's data package puts data/
     if (web.soundCard().isOpen()) config.soundCards = {&web.soundCard()};
-    config.textFont = host::loadConsoleFont();
-    config.driveRoot = "/";  // where the page's data package puts data/
     activeHost = &web;
     int status = 0;
     {

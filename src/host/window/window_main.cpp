@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/common/drive_root.h"
+#include "host/common/machine_setup.h"
 #include "host/common/program.h"
 #include "host/common/version.h"
 #include "pc/machine.h"
@@ -58,33 +59,29 @@ int play(int argc, char** argv)
             std::fprintf(stderr, "vexaline: unknown argument '%s'; it takes only --help or --version\n", argv[1]);
         return kStatusBadRequest;
     }
-    pc::MachineConfig config;
     std::string why;
-    const auto root = host::findDriveRoot(why);
-    if (!root) {
+    auto config = host::findMachineConfig(why);
+    if (!config) {
         std::fprintf(stderr, "vexaline: %s\n", why.c_str());
         return 2;
     }
-    config.driveRoot = *root;
     SDL_SetMainReady();
     const host::SdlLibrary sdl;
     host::WindowHost window;
-    std::string error;
-    if (!window.open(error)) {
+    if (!window.open(why)) {
         std::fprintf(stderr, "vexaline: cannot open a window (%s); vexaline-capture runs the show without a display\n",
-                     error.c_str());
+                     why.c_str());
         return 1;
     }
     host::SdlSoundCard card;
     if (card.isOpen()) {
-        config.soundCards = {&card};
+        config->soundCards = {&card};
         window.followSound(&card);
     }
-    config.textFont = host::loadConsoleFont();
-    pc::Machine machine(window, config);
+    pc::Machine machine(window, *config);
     const int status = host::runShow(machine, "vexaline");
-    // The show names only the first file it misses; where it was looked for is ours to say.
-    if (!host::holdsData(*root)) std::fprintf(stderr, "vexaline: %s\n", host::noDataFolderLine(*root).c_str());
+    if (const std::string line = host::missingDataLine(*config); !line.empty())
+        std::fprintf(stderr, "vexaline: %s\n", line.c_str());
     window.holdLastScreen(machine);
     return status;
 }
