@@ -63,12 +63,9 @@ int runShow(pc::Machine& machine, const char* programName)
 
 std::vector<uint8_t> loadConsoleFont()
 {
-    // An 8x16 PC font in the PSF format of the Linux console, as Debian ships it.
-    static const char* const kCandidates[] = {
-        "/usr/share/consolefonts/default8x16.psf.gz",
-        "/usr/share/consolefonts/default8x16.psfu.gz",
-        "/usr/share/kbd/consolefonts/default8x16.psfu.gz",
-    };
+    // An 8x16 PC font in the PSF format of the Linux console, as Debian ships it. The build
+    // names the places, so that the page carries the one found here.
+    static const char* const kCandidates[] = {VEXALINE_CONSOLE_FONTS};
     for (const char* path : kCandidates) {
         gzFile f = gzopen(path, "rb");
         if (!f) continue;
