@@ -13,6 +13,8 @@
 #include "host/common/machine_setup.h"
 #include "host/common/program.h"
 #include "host/common/version.h"
+#include "host/sdl/sdl_owners.h"
+#include "host/sdl/sdl_sound_card.h"
 #include "pc/machine.h"
 #include "window_host.h"
 
