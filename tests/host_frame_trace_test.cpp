@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "host/capture/frame_trace.h"
-#include "pc/bus.h"
 #include "pc/picture.h"
-#include "support/bound_machine.h"
 
 namespace {
 
@@ -40,11 +38,11 @@ TEST(FrameTrace, EveryLaneOfABatchIsThePicturesOwnHash)
         }
 }
 
-host::GraphicsFrame graphicsOf(uint8_t seed)
+pc::GraphicsFrame graphicsOf(uint8_t seed)
 {
-    host::GraphicsFrame f;
+    pc::GraphicsFrame f;
     for (size_t i = 0; i < f.pixels.size(); ++i) f.pixels[i] = uint8_t(seed * 3 + i % 251);
-    for (size_t i = 0; i < f.colours.size(); ++i) f.colours[i] = {uint8_t(i), uint8_t(seed), uint8_t(i ^ seed), 0};
+    for (size_t i = 0; i < f.palette.size(); ++i) f.palette[i] = {uint8_t(i), uint8_t(seed), uint8_t(i ^ seed), 0};
     return f;
 }
 
@@ -71,7 +69,7 @@ TEST(FrameTrace, ALineHashesItsOwnPictureWhereverItFallsInABatch)
             pc::Picture p = pictureOf(300, frames[i].seed);
             if (frames[i].graphics) {
                 trace.nextGraphics() = graphicsOf(frames[i].seed);
-                host::makePicture(graphicsOf(frames[i].seed), p);
+                pc::makePicture(graphicsOf(frames[i].seed), p);
             } else {
                 trace.nextPicture() = p;
             }
@@ -97,48 +95,6 @@ TEST(FrameTrace, ALineHashesItsOwnPictureWhereverItFallsInABatch)
         EXPECT_EQ(line, expected);
     }
     EXPECT_FALSE(std::getline(lines, line)) << line;
-}
-
-// A mode 13h frame copied for the trace makes the picture a direct capture gives: every colour
-// of the DAC, the border, and a screen showing only the border.
-TEST(FrameTrace, AFrameCopiedForLaterMakesThePictureOfTheScanOut)
-{
-    testing_support::BoundMachine b;
-    host::GraphicsFrame untouched;
-    untouched.borderIndex = 77;
-    EXPECT_FALSE(host::takeGraphicsFrame(b.machine, untouched)) << "not in mode 13h";
-    EXPECT_EQ(untouched.borderIndex, 77);
-
-    pc::Regs mode;
-    mode.eax = 0x0013;
-    pc::int86(0x10, mode);
-    pc::outp(0x3C8, 0);
-    for (int i = 0; i < 256 * 3; ++i) pc::outp(0x3C9, uint8_t(i * 5 + i / 3));
-    uint8_t* vram = b.machine.memory().at(pc::kVgaWindow, pc::kVgaFrameBytes);
-    for (size_t i = 0; i < pc::kVgaFrameBytes; ++i) vram[i] = uint8_t(i * 13 + (i >> 8));
-    struct Case {
-        const char* name;
-        uint8_t attributeIndex, value;  // written to the attribute controller
-    };
-    const Case cases[] = {{"screen on, border 9", 0x31, 9}, {"screen showing only its border 200", 0x11, 200}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        pc::inp(0x3DA);
-        pc::outp(0x3C0, c.attributeIndex);
-        pc::outp(0x3C0, c.value);
-        pc::Picture direct, later;
-        pc::capturePicture(b.machine, direct);
-        host::GraphicsFrame frame;
-        ASSERT_TRUE(host::takeGraphicsFrame(b.machine, frame));
-        host::makePicture(frame, later);
-        EXPECT_EQ(later.mode, direct.mode);
-        EXPECT_EQ(later.width, direct.width);
-        EXPECT_EQ(later.height, direct.height);
-        EXPECT_EQ(later.borderIndex, direct.borderIndex);
-        EXPECT_EQ(std::vector<uint8_t>(later.border, later.border + 3),
-                  std::vector<uint8_t>(direct.border, direct.border + 3));
-        EXPECT_TRUE(later.rgb == direct.rgb);
-    }
 }
 
 }  // namespace

@@ -21,14 +21,34 @@ void widen(const Rgb6& c, uint8_t* out)
     out[2] = VgaDac::widen(c.b);
 }
 
-void captureGraphics(const Machine& m, Picture& p)
+void widenPalette(const Machine& m, WidenedPalette& palette)
 {
+    for (size_t i = 0; i < palette.size(); ++i) {
+        widen(m.dac().entry(int(i)), palette[i].data());
+        palette[i][3] = 0;
+    }
+}
+
+// Every pixel in the border's colour, as a display with its screen off shows.
+void fillWithBorder(Picture& p)
+{
+    for (size_t i = 0; i + 3 <= p.rgb.size(); i += 3) std::memcpy(&p.rgb[i], p.border, 3);
+}
+
+// The one recipe of a mode 13h picture, whether the frame is the machine's own or a copy.
+void graphicsPicture(const uint8_t* pixels, const WidenedPalette& palette, uint8_t borderIndex, bool screenEnabled,
+                     Picture& p)
+{
+    p.mode = 0x13;
     p.width = 320;
     p.height = 200;
-    // A window takes a picture at every scan-out, 70 times a second.
-    WidenedPalette palette;
-    widenPalette(m, palette);
-    graphicsToRgb(m.memory().at(kVgaWindow, kVgaFrameBytes), palette, p.rgb);
+    p.borderIndex = borderIndex;
+    std::memcpy(p.border, palette[borderIndex].data(), 3);
+    p.rgb.resize(kVgaFrameBytes * 3);
+    uint8_t* out = p.rgb.data();
+    for (size_t i = 0; i + 1 < kVgaFrameBytes; ++i, out += 3) std::memcpy(out, palette[pixels[i]].data(), 4);
+    std::memcpy(out, palette[pixels[kVgaFrameBytes - 1]].data(), 3);
+    if (!screenEnabled) fillWithBorder(p);
 }
 
 // 5:6:5 pixels, each field widened to 8 bits by repeating its top bits below it, so that
@@ -155,37 +175,39 @@ void captureText(const Machine& m, Picture& p)
 
 void capturePicture(const Machine& machine, Picture& picture)
 {
-    picture.mode = machine.videoBios().mode();
+    const uint16_t mode = machine.videoBios().mode();
+    if (mode == 0x13) {
+        // A window takes a picture at every scan-out, 70 times a second: the pixels are read
+        // where they are.
+        WidenedPalette palette;
+        widenPalette(machine, palette);
+        graphicsPicture(machine.memory().at(kVgaWindow, kVgaFrameBytes), palette, machine.attributes().overscan(),
+                        machine.attributes().screenEnabled(), picture);
+        return;
+    }
+    picture.mode = mode;
     picture.borderIndex = machine.attributes().overscan();
     widen(machine.dac().entry(picture.borderIndex), picture.border);
-    if (picture.mode == 0x13)
-        captureGraphics(machine, picture);
-    else if (picture.mode == kHiColourMode)
+    if (mode == kHiColourMode)
         captureHiColour(machine, picture);
     else
         captureText(machine, picture);
     if (!machine.attributes().screenEnabled()) fillWithBorder(picture);
 }
 
-void widenPalette(const Machine& machine, WidenedPalette& palette)
+bool takeGraphicsFrame(const Machine& machine, GraphicsFrame& frame)
 {
-    for (size_t i = 0; i < palette.size(); ++i) {
-        widen(machine.dac().entry(int(i)), palette[i].data());
-        palette[i][3] = 0;
-    }
+    if (machine.videoBios().mode() != 0x13) return false;
+    std::memcpy(frame.pixels.data(), machine.memory().at(kVgaWindow, kVgaFrameBytes), kVgaFrameBytes);
+    widenPalette(machine, frame.palette);
+    frame.borderIndex = machine.attributes().overscan();
+    frame.screenEnabled = machine.attributes().screenEnabled();
+    return true;
 }
 
-void graphicsToRgb(const uint8_t* pixels, const WidenedPalette& palette, std::vector<uint8_t>& rgb)
+void makePicture(const GraphicsFrame& frame, Picture& picture)
 {
-    rgb.resize(kVgaFrameBytes * 3);
-    uint8_t* out = rgb.data();
-    for (size_t i = 0; i + 1 < kVgaFrameBytes; ++i, out += 3) std::memcpy(out, palette[pixels[i]].data(), 4);
-    std::memcpy(out, palette[pixels[kVgaFrameBytes - 1]].data(), 3);
-}
-
-void fillWithBorder(Picture& picture)
-{
-    for (size_t i = 0; i + 3 <= picture.rgb.size(); i += 3) std::memcpy(&picture.rgb[i], picture.border, 3);
+    graphicsPicture(frame.pixels.data(), frame.palette, frame.borderIndex, frame.screenEnabled, picture);
 }
 
 uint64_t fnv1a64(const uint8_t* data, size_t size)

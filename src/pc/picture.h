@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "memory.h"
+
 namespace pc {
 
 class Machine;
@@ -25,14 +27,21 @@ void capturePicture(const Machine& machine, Picture& picture);
 // The DAC's 256 colours widened to 8 bits, each followed by a spare 0: one 4-byte copy a
 // pixel, the next pixel overwriting the spare byte, rather than three.
 using WidenedPalette = std::array<std::array<uint8_t, 4>, 256>;
-void widenPalette(const Machine& machine, WidenedPalette& palette);
 
-// The RGB of a mode 13h frame (320x200 palette indices) as capturePicture gives it; the
-// picture's mode, size and border are the caller's.
-void graphicsToRgb(const uint8_t* pixels, const WidenedPalette& palette, std::vector<uint8_t>& rgb);
+// A mode 13h scan-out as the machine holds it, a third of its picture's size. capturePicture
+// in two halves, for a host whose show must not wait for the picture: the frame is copied
+// where the show runs, and its picture made later, on another thread.
+struct GraphicsFrame {
+    std::array<uint8_t, kVgaFrameBytes> pixels{};
+    WidenedPalette palette{};
+    uint8_t borderIndex = 0;
+    bool screenEnabled = true;
+};
 
-// Every pixel in the border's colour, as a display with its screen off shows.
-void fillWithBorder(Picture& picture);
+// False, leaving `frame` as it was, unless the machine shows mode 13h.
+bool takeGraphicsFrame(const Machine& machine, GraphicsFrame& frame);
+// The picture capturePicture gives for the machine `frame` was taken from.
+void makePicture(const GraphicsFrame& frame, Picture& picture);
 
 // FNV-1a, 64 bits, over a byte string.
 uint64_t fnv1a64(const uint8_t* data, size_t size);

@@ -124,7 +124,7 @@ void Recorder::frame(pc::Machine& machine, int64_t frame, pc::Time at, Progress&
     if ((!trace_ && !wantPng && !video_) || failed()) return;
     std::string why;
     // A frame only the trace wants is copied as it stands; the trace's thread makes its picture.
-    if (trace_ && !wantPng && !video_ && takeGraphicsFrame(machine, trace_->nextGraphics())) {
+    if (trace_ && !wantPng && !video_ && pc::takeGraphicsFrame(machine, trace_->nextGraphics())) {
         if (!trace_->add(frame, pc::toMicroseconds(at), machine.scene(), why, true)) noteTraceFailure(why);
         return;
     }

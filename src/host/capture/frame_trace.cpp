@@ -25,28 +25,6 @@ const char* modeName(uint16_t mode)
 
 }  // namespace
 
-bool takeGraphicsFrame(const pc::Machine& machine, GraphicsFrame& frame)
-{
-    if (machine.videoBios().mode() != 0x13) return false;
-    std::memcpy(frame.pixels.data(), machine.memory().at(pc::kVgaWindow, pc::kVgaFrameBytes), pc::kVgaFrameBytes);
-    pc::widenPalette(machine, frame.colours);
-    frame.borderIndex = machine.attributes().overscan();
-    std::memcpy(frame.border, frame.colours[frame.borderIndex].data(), 3);
-    frame.screenEnabled = machine.attributes().screenEnabled();
-    return true;
-}
-
-void makePicture(const GraphicsFrame& frame, pc::Picture& picture)
-{
-    picture.mode = 0x13;
-    picture.width = 320;
-    picture.height = 200;
-    picture.borderIndex = frame.borderIndex;
-    std::memcpy(picture.border, frame.border, 3);
-    pc::graphicsToRgb(frame.pixels.data(), frame.colours, picture.rgb);
-    if (!frame.screenEnabled) pc::fillWithBorder(picture);
-}
-
 void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* hashes)
 {
     if (count == 0) return;
@@ -161,7 +139,7 @@ void FrameTrace::hashBatch(size_t number)
     const size_t count = counts_[at];  // set before the batch was handed on
     try {
         for (size_t k = 0; k < count; ++k)
-            if (batch[k].fromGraphics) makePicture(batch[k].graphics, batch[k].picture);
+            if (batch[k].fromGraphics) pc::makePicture(batch[k].graphics, batch[k].picture);
     } catch (const std::bad_alloc&) {
         // The lines still go through, unwritten, so that the show is not left waiting for them.
         fail(ENOMEM);

@@ -18,27 +18,11 @@
 #include <string_view>
 #include <thread>
 
-#include "pc/machine.h"
 #include "pc/picture.h"
 
 namespace host {
 
 inline constexpr size_t kTraceBatch = 4;
-
-// A mode 13h scan-out as the machine holds it, a third of its picture's size: what the trace's
-// thread needs to make that picture itself, so that the show only copies the frame.
-struct GraphicsFrame {
-    std::array<uint8_t, pc::kVgaFrameBytes> pixels{};
-    pc::WidenedPalette colours{};
-    uint8_t borderIndex = 0;
-    uint8_t border[3] = {0, 0, 0};
-    bool screenEnabled = true;
-};
-
-// False, leaving `frame` as it was, unless the machine shows mode 13h.
-bool takeGraphicsFrame(const pc::Machine& machine, GraphicsFrame& frame);
-// The picture pc::capturePicture gives for the machine `frame` was taken from.
-void makePicture(const GraphicsFrame& frame, pc::Picture& picture);
 
 // FNV-1a, 64 bits, of up to kTraceBatch pictures at once: for each, the value pc::fnv1a64
 // gives for its RGB bytes.
@@ -58,7 +42,7 @@ public:
     // Where the next frame's picture is to be captured: as a picture, or as a mode 13h frame
     // whose picture the trace makes.
     pc::Picture& nextPicture() { return batches_[filling_ % kBatches][waiting_].picture; }
-    GraphicsFrame& nextGraphics() { return batches_[filling_ % kBatches][waiting_].graphics; }
+    pc::GraphicsFrame& nextGraphics() { return batches_[filling_ % kBatches][waiting_].graphics; }
     // The frame whose picture (or, with `graphics`, whose mode 13h frame) the slot now holds.
     // False, with errno's reason in `error`, once a write has failed.
     bool add(int64_t frame, int64_t microseconds, std::string_view scene, std::string& error, bool graphics = false);
@@ -70,7 +54,7 @@ public:
 private:
     struct Line {
         pc::Picture picture;
-        GraphicsFrame graphics;
+        pc::GraphicsFrame graphics;
         bool fromGraphics = false;
         int64_t frame = 0, microseconds = 0;
         std::string scene;
