@@ -6,6 +6,8 @@
 
 #include "music/midas.h"
 #include "music/xm_scan.h"
+#include "pc/data_file.h"
+#include "pc/machine.h"
 #include "support/bound_machine.h"
 #include "support/files.h"
 #include "support/scratch_dir.h"
@@ -236,6 +238,7 @@ TEST_F(Service, DetectionTakesTheFittedCardThenTheSilentDeviceThenNothing)
 TEST_F(Service, LoadErrorsNameWhatWentWrong)
 {
     bind();
+    music::setDefaults();
     music::detectSoundDevice();
     ASSERT_EQ(music::initSound(), music::Error::Ok);
     testing_support::writeFile(dir.path / "text.xm", std::vector<uint8_t>(2000, 'a'));
@@ -243,22 +246,75 @@ TEST_F(Service, LoadErrorsNameWhatWentWrong)
     // A file that opens but cannot be read: this process's memory, whose first page is never
     // mapped.
     std::filesystem::create_symlink("/proc/self/mem", dir.path / "unread.xm");
+    // One byte more than the service loads, sparse.
+    testing_support::writeFile(dir.path / "huge.xm", {});
+    std::filesystem::resize_file(dir.path / "huge.xm", pc::kMaxFileBytes + 1);
     struct Case {
         std::string file;
         int code;
         const char* text;
+        music::Cause cause;
     };
     const Case cases[] = {
-        {"missing.xm", music::Error::FileOpen, "Unable to open file"},
-        {"text.xm", music::Error::InvalidModule, "Invalid module file"},
-        {"folder.xm", music::Error::FileOpen, "Unable to open file"},
-        {"unread.xm", music::Error::FileRead, "Unable to read file"},
+        {"missing.xm", music::Error::FileOpen, "Unable to open file", music::Cause::None},
+        {"text.xm", music::Error::InvalidModule, "Invalid module file", music::Cause::None},
+        {"folder.xm", music::Error::FileOpen, "Unable to open file", music::Cause::None},
+        {"unread.xm", music::Error::FileRead, "Unable to read file", music::Cause::None},
+        // The show's line says only "Not enough memory": the cause says what the host may tell.
+        {"huge.xm", music::Error::OutOfMemory, "Not enough memory", music::Cause::ModuleTooLarge},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = (dir.path / c.file).string();
         music::Module module = nullptr;
-        EXPECT_EQ(music::loadModule((dir.path / c.file).string().c_str(), true, nullptr, &module), c.code) << c.file;
+        EXPECT_EQ(music::loadModule(path.c_str(), true, nullptr, &module), c.code);
         EXPECT_STREQ(music::errorText(c.code), c.text);
         EXPECT_EQ(module, nullptr);
+        const music::Failure& failure = music::loadFailure();
+        EXPECT_EQ(failure.code, c.code);
+        EXPECT_EQ(failure.cause, c.cause);
+        EXPECT_EQ(failure.module, path);
+        EXPECT_EQ(failure.largestModuleBytes, c.cause == music::Cause::ModuleTooLarge ? pc::kMaxFileBytes : 0u);
+    }
+    music::Module module = nullptr;
+    ASSERT_EQ(music::loadModule(writeModule(smallModule(8, {})).c_str(), true, nullptr, &module), music::Error::Ok);
+    EXPECT_EQ(music::loadFailure().code, music::Error::Ok) << "a load that succeeds clears the last refusal";
+}
+
+// The failure that ends the program is the host's to read afterwards, the load's cause with it
+// when the load was what failed; setting the service up again forgets it.
+TEST_F(Service, TheFailureThatEndsTheProgramIsKept)
+{
+    bind();
+    music::setDefaults();
+    music::detectSoundDevice();
+    ASSERT_EQ(music::initSound(), music::Error::Ok);
+    testing_support::writeFile(dir.path / "huge.xm", {});
+    std::filesystem::resize_file(dir.path / "huge.xm", pc::kMaxFileBytes + 1);
+    struct Case {
+        const char* name;
+        int code;  // the code the show ends with
+        music::Cause cause;
+    };
+    const Case cases[] = {
+        {"the load's own code", music::Error::OutOfMemory, music::Cause::ModuleTooLarge},
+        {"another call's code", music::Error::InvalidHandle, music::Cause::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(music::exitFailure().code, music::Error::Ok);
+        music::Module module = nullptr;
+        music::loadModule((dir.path / "huge.xm").string().c_str(), true, nullptr, &module);
+        try {
+            music::soundErrorExit(c.code);
+        } catch (const pc::ProgramExit& exit) {
+            EXPECT_EQ(exit.status, 255);
+        }
+        EXPECT_EQ(music::exitFailure().code, c.code);
+        EXPECT_EQ(music::exitFailure().cause, c.cause);
+        music::setDefaults();
+        EXPECT_EQ(music::exitFailure().code, music::Error::Ok);
+        ASSERT_EQ(music::initSound(), music::Error::Ok);
     }
 }
 

@@ -48,6 +48,8 @@ struct Service {
     std::unique_ptr<XmPlayer> player;
     Module playing = nullptr;
     SyncCallback sync = nullptr;
+
+    Failure loadFailure, exitFailure;
 };
 
 Service& service()
@@ -89,7 +91,12 @@ void setDefaults()
     Service& s = service();
     s.wantRetraceSync = true;
     s.fallbackRefresh = kFallbackRefreshHz;
+    s.loadFailure = {};
+    s.exitFailure = {};
 }
+
+const Failure& loadFailure() { return service().loadFailure; }
+const Failure& exitFailure() { return service().exitFailure; }
 
 const SoundDevice* detectSoundDevice()
 {
@@ -147,16 +154,22 @@ bool soundRunning() { return service().running; }
 
 int loadModule(const char* fileName, bool /*uploadSamples*/, void (* /*sampleCallback*/)(), Module* module)
 {
-    if (!service().running) return Error::NotInitialized;
+    Failure& failure = service().loadFailure;
+    failure = {};
+    const auto refuse = [&](Error code, Cause cause = Cause::None) {
+        failure = {code, cause, fileName ? fileName : "", cause == Cause::ModuleTooLarge ? pc::kMaxFileBytes : 0};
+        return code;
+    };
+    if (!service().running) return refuse(Error::NotInitialized);
     // Only a regular file is a module: a folder, a FIFO or a device does not open.
     const pc::DataFile file = pc::openDataFile(fileName);
-    if (!file) return Error::FileOpen;
+    if (!file) return refuse(Error::FileOpen);
     auto data = std::make_unique<ModuleData>();
     switch (loadXmFile(file, data->xm)) {
     case LoadResult::Ok: break;
-    case LoadResult::ReadFailed: return Error::FileRead;
-    case LoadResult::OutOfMemory: return Error::OutOfMemory;
-    case LoadResult::Invalid: return Error::InvalidModule;
+    case LoadResult::ReadFailed: return refuse(Error::FileRead);
+    case LoadResult::TooLarge: return refuse(Error::OutOfMemory, Cause::ModuleTooLarge);
+    case LoadResult::Invalid: return refuse(Error::InvalidModule);
     }
     *module = data.get();
     service().modules.push_back(std::move(data));
@@ -242,6 +255,13 @@ void closeSound()
 
 void soundErrorExit(int code)
 {
+    Service& s = service();
+    if (s.loadFailure.code == code) {
+        s.exitFailure = s.loadFailure;
+    } else {
+        s.exitFailure = {};
+        s.exitFailure.code = Error(code);
+    }
     closeSound();
     pc::printErr("MIDAS Error: %s\n", errorText(code));
     pc::exitProgram(255);

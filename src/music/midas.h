@@ -3,6 +3,7 @@
 // callback once per displayed frame, just before the vertical retrace. Every call that
 // returns a code returns 0 on success.
 #include <cstdint>
+#include <string>
 
 #include "pc/sound_card.h"
 
@@ -26,6 +27,24 @@ enum Error : int {
 };
 
 const char* errorText(int code);
+
+// What lies behind a code where the code alone would mislead: to the show, a module larger
+// than the service loads is "Not enough memory".
+enum class Cause { None, ModuleTooLarge };
+
+// Why the service refused, as a value a host can act on where the show prints only the code's
+// text.
+struct Failure {
+    Error code = Error::Ok;
+    Cause cause = Cause::None;
+    std::string module;               // the module a refused load named, as the show gave it
+    uint64_t largestModuleBytes = 0;  // for Cause::ModuleTooLarge
+};
+
+// Why the last module load failed; code Ok after one that succeeded.
+const Failure& loadFailure();
+// Why soundErrorExit ended the program; code Ok while it has not since setDefaults.
+const Failure& exitFailure();
 
 // What detection found: the card the machine has fitted, as the card describes itself.
 using SoundDevice = pc::SoundCardInfo;

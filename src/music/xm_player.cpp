@@ -41,7 +41,7 @@ LoadResult loadXmFile(const pc::DataFile& file, XmModule& module)
     // No module of the period comes near this.
     switch (pc::readWholeFile(file, pc::kMaxFileBytes, bytes)) {
     case pc::WholeFile::Read: break;
-    case pc::WholeFile::TooLarge: return LoadResult::OutOfMemory;
+    case pc::WholeFile::TooLarge: return LoadResult::TooLarge;
     case pc::WholeFile::ReadFailed: return LoadResult::ReadFailed;
     }
 

@@ -22,7 +22,7 @@ struct XmModule {
     std::vector<uint8_t> playable;  // the file with its sync marks taken out
 };
 
-enum class LoadResult { Ok, ReadFailed, Invalid, OutOfMemory };
+enum class LoadResult { Ok, ReadFailed, Invalid, TooLarge };
 // Reads an open module file whole (at most pc::kMaxFileBytes) and checks that it plays.
 LoadResult loadXmFile(const pc::DataFile& file, XmModule& module);
 

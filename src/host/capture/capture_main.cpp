@@ -25,6 +25,7 @@
 #include "host/common/machine_setup.h"
 #include "host/common/program.h"
 #include "host/common/version.h"
+#include "music/midas.h"
 #include "pc/machine.h"
 
 namespace {
@@ -203,9 +204,15 @@ int capture(int argc, char** argv)
     progress.clear();
     if (std::fflush(stdout) != 0) recorder.noteStreamFailure("standard output", errno);
 
-    // The music service says only "Not enough memory" for a module it will not load.
-    if (status == 255 && headless.err.ends_with("MIDAS Error: Not enough memory\n"))
-        streams.say("the module data\\veriviva.xm is too large (the music service loads at most 64 MB)");
+    // The show says only "Not enough memory" for a module too large to load.
+    const music::Failure& musicFailure = music::exitFailure();
+    switch (musicFailure.cause) {
+    case music::Cause::ModuleTooLarge:
+        streams.say("the module " + musicFailure.module + " is too large (the music service loads at most " +
+                    std::to_string(musicFailure.largestModuleBytes >> 20) + " MB)");
+        break;
+    case music::Cause::None: break;
+    }
     if (const std::string line = host::missingDataLine(*config); !line.empty()) streams.say(line);
 
     int signal = host::caughtStopSignal();
