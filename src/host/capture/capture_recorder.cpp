@@ -107,7 +107,7 @@ bool Recorder::open(std::string& why)
         }
     }
     if (!options_.videoPath.empty()) {
-        video_ = std::make_unique<VideoWriter>();
+        video_ = makeVideoWriter();
         if (!video_->open(options_.videoPath, options_.videoWidth, options_.videoHeight, why)) return false;
         videoOpen = true;
         struct stat s {};

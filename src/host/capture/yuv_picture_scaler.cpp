@@ -1,4 +1,4 @@
-#include "frame_scaler.h"
+#include "yuv_picture_scaler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +70,7 @@ std::vector<Tap> axisTaps(int samples, int step, int start, int length, int bord
 }  // namespace
 
 // One plane of the output frame for one source size.
-struct FrameScaler::PlaneMap {
+struct YuvPictureScaler::PlaneMap {
     int width = 0, height = 0;
     std::vector<Tap> columns, rows;
     int frameLeft = 0, pictureLeft = 0, pictureRight = 0, frameRight = 0;  // column ranges
@@ -132,14 +132,14 @@ struct FrameScaler::PlaneMap {
     }
 };
 
-FrameScaler::FrameScaler(int width, int height)
+YuvPictureScaler::YuvPictureScaler(int width, int height)
     : width_(width), height_(height), layout_(layoutFrame(width, height)), planes_(3)
 {
 }
 
-FrameScaler::~FrameScaler() = default;
+YuvPictureScaler::~YuvPictureScaler() = default;
 
-void FrameScaler::render(const pc::Picture& p, uint8_t* const planes[3], const int linesizes[3])
+void YuvPictureScaler::scale(const pc::Picture& p, uint8_t* const planes[3], const int linesizes[3])
 {
     if (p.width != mappedWidth_ || p.height != mappedHeight_) {
         planes_[0].build(width_, height_, 1, layout_, p.width, p.height);

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "host/capture/frame_scaler.h"
+#include "host/capture/yuv_picture_scaler.h"
 #include "host/common/frame_layout.h"
 #include "pc/picture.h"
 
 namespace {
 
-TEST(FrameScaler, PixelsKeepTheirColourInsideTheBorderWithBlackBeyond)
+TEST(YuvPictureScaler, PixelsKeepTheirColourInsideTheBorderWithBlackBeyond)
 {
     // 8x4 pixels of distinct colours (more than a few grey levels apart in luma).
     pc::Picture picture;
@@ -34,8 +34,8 @@ TEST(FrameScaler, PixelsKeepTheirColourInsideTheBorderWithBlackBeyond)
         std::vector<uint8_t> y(size_t(size.width * size.height)), cb(y.size() / 4), cr(y.size() / 4);
         uint8_t* const planes[3] = {y.data(), cb.data(), cr.data()};
         const int linesizes[3] = {size.width, size.width / 2, size.width / 2};
-        host::FrameScaler scaler(size.width, size.height);
-        scaler.render(picture, planes, linesizes);
+        host::YuvPictureScaler scaler(size.width, size.height);
+        scaler.scale(picture, planes, linesizes);
 
         const host::FrameLayout l = host::layoutFrame(size.width, size.height);
         const auto at = [&](int x, int yy) { return y[size_t(yy * size.width + x)]; };

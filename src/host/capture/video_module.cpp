@@ -1,3 +1,5 @@
+// The capture program's side of the video module: where it is, whether it may be loaded, and
+// its one entry point.
 #include "video_writer.h"
 
 #include <dlfcn.h>
@@ -13,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "video_encoder.h"
+#include "null_video_writer.h"
 
 // The program's own ELF header, which the linker places at the start of its image.
 extern "C" const ElfW(Ehdr) __ehdr_start;
@@ -85,84 +87,27 @@ bool mayBeModule(const fs::path& path, std::string& error)
     return true;
 }
 
+}  // namespace
+
 // The module stays loaded for the rest of the process: a recording's threads may run its code
 // until the very end.
-std::unique_ptr<VideoEncoder> loadEncoder(std::string& error)
+std::unique_ptr<VideoWriter> makeVideoWriter()
 {
     const fs::path path = videoModulePath();
     std::error_code ec;
+    std::string refusal;
     // A module that is not there at all is for the loader to say, as it always did.
-    if (fs::exists(path, ec) && !mayBeModule(path, error)) return nullptr;
+    if (fs::exists(path, ec) && !mayBeModule(path, refusal)) return std::make_unique<NullVideoWriter>(refusal);
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) {
-        const char* why = dlerror();
-        error = "cannot load the video module: " + std::string(why ? why : path.string());
-        return nullptr;
+        const char* loaderError = dlerror();
+        return std::make_unique<NullVideoWriter>("cannot load the video module: " +
+                                                 std::string(loaderError ? loaderError : path.string()));
     }
-    auto* make = reinterpret_cast<MakeVideoEncoder*>(dlsym(module, kMakeVideoEncoder));
-    if (!make) {
-        error = "the video module " + path.string() + " has no " + kMakeVideoEncoder;
-        return nullptr;
-    }
-    return std::unique_ptr<VideoEncoder>(make());
+    auto* make = reinterpret_cast<MakeVideoWriter*>(dlsym(module, kMakeVideoWriter));
+    if (!make)
+        return std::make_unique<NullVideoWriter>("the video module " + path.string() + " has no " + kMakeVideoWriter);
+    return std::unique_ptr<VideoWriter>(make());
 }
-
-bool noVideo(std::string& error)
-{
-    error = "no video is open";
-    return false;
-}
-
-}  // namespace
-
-struct VideoWriter::State {
-    std::unique_ptr<VideoEncoder> encoder;
-};
-
-VideoWriter::VideoWriter() : state_(std::make_unique<State>()) {}
-VideoWriter::~VideoWriter() = default;
-
-bool VideoWriter::open(const std::string& path, int width, int height, std::string& error)
-{
-    if (!state_->encoder) state_->encoder = loadEncoder(error);
-    return state_->encoder && state_->encoder->open(path, width, height, error);
-}
-
-bool VideoWriter::addPicture(const pc::Picture& picture, std::string& error)
-{
-    if (!state_->encoder) return noVideo(error);
-    return state_->encoder->addPicture(picture, error);
-}
-
-bool VideoWriter::addSound(int64_t firstFrame, std::span<const int16_t> samples, std::string& error)
-{
-    if (!state_->encoder) return noVideo(error);
-    return state_->encoder->addSound(firstFrame, samples, error);
-}
-
-void VideoWriter::endSound()
-{
-    if (state_->encoder) state_->encoder->endSound();
-}
-
-void VideoWriter::beginChapter(const std::string& title)
-{
-    if (state_->encoder) state_->encoder->beginChapter(title);
-}
-
-void VideoWriter::endChapter()
-{
-    if (state_->encoder) state_->encoder->endChapter();
-}
-
-bool VideoWriter::finish(std::string& error)
-{
-    if (!state_->encoder) return noVideo(error);
-    return state_->encoder->finish(error);
-}
-
-int64_t VideoWriter::pictures() const { return state_->encoder ? state_->encoder->pictures() : 0; }
-
-int VideoWriter::failedErrno() const { return state_->encoder ? state_->encoder->failedErrno() : 0; }
 
 }  // namespace host

@@ -18,17 +18,17 @@ struct Yuv {
 Yuv toYuv(const uint8_t* rgb);
 inline constexpr Yuv kVideoBlack{16, 128, 128};
 
-class FrameScaler {
+class YuvPictureScaler {
 public:
     // For frames of width x height (both even).
-    FrameScaler(int width, int height);
-    ~FrameScaler();
-    FrameScaler(const FrameScaler&) = delete;
-    FrameScaler& operator=(const FrameScaler&) = delete;
+    YuvPictureScaler(int width, int height);
+    ~YuvPictureScaler();
+    YuvPictureScaler(const YuvPictureScaler&) = delete;
+    YuvPictureScaler& operator=(const YuvPictureScaler&) = delete;
 
     // Writes `picture` into the planes Y, Cb, Cr (the last two at half size), each row
     // `linesizes[k]` bytes after the one before.
-    void render(const pc::Picture& picture, uint8_t* const planes[3], const int linesizes[3]);
+    void scale(const pc::Picture& picture, uint8_t* const planes[3], const int linesizes[3]);
 
 private:
     struct PlaneMap;
