@@ -2,11 +2,11 @@
 # Builds the show as a web page: a folder of static files (index.html, the script, the
 # WebAssembly module, the data package and the sound's two scripts) that any web server can serve.
 #   scripts/build-web.sh [DIR]        (default build-web/site/)
-# It installs Debian's emscripten when missing, builds SDL2, libxmp, zlib and libpng from
+# It installs Debian's emscripten when missing, builds libxmp, zlib and libpng from
 # Debian's source packages for WebAssembly once (kept under build-web/deps/), generates data/
 # with the native data generator (VEXALINE_NATIVE_BUILD, default build/) and builds the page
 # and the headless capture program for node (build-web/wasm/vexaline-capture.js).
-# VEXALINE_WEB_SOURCES names a folder that already holds the four source packages (.dsc and
+# VEXALINE_WEB_SOURCES names a folder that already holds the three source packages (.dsc and
 # tarballs), which are then unpacked instead of fetched; VEXALINE_WEB_PAGE_ONLY=1 builds the
 # page without the node programs. VEXALINE_WEB_URL, the address the page will be served at,
 # makes the preview picture of shared links an address of its own (link previews need one).
@@ -52,7 +52,7 @@ fetch_sources() {
   local opts=(-o Dir::Etc::SourceParts="$deps/apt" -o Dir::Etc::SourceList=/dev/null
               -o Dir::State::Lists="$deps/apt/lists")
   apt-get "${opts[@]}" update >/dev/null
-  (cd "$deps/src" && apt-get "${opts[@]}" source --download-only libsdl2 libxmp zlib libpng1.6 >/dev/null 2>&1)
+  (cd "$deps/src" && apt-get "${opts[@]}" source --download-only libxmp zlib libpng1.6 >/dev/null 2>&1)
   unpack_sources
 }
 
@@ -73,25 +73,6 @@ compile_library() {
     'emcc $CFLAGS -c "$1" -o "$2/$(printf %s "${1#"$3"/}" | md5sum | cut -c1-12).o"' _ {} "$objdir" "$deps/src"
   rm -f "$out"
   (cd "$objdir" && LC_ALL=C emar rcsD "$out" $(LC_ALL=C ls -- *.o))
-}
-
-build_sdl2() {
-  local src
-  src=$(echo "$deps"/src/libsdl2-*/)
-  local files=()
-  for d in "" atomic audio audio/emscripten audio/dummy audio/disk cpuinfo events file \
-           filesystem/emscripten haptic haptic/dummy joystick joystick/emscripten \
-           joystick/virtual hidapi libm loadso/dlopen locale locale/emscripten misc \
-           misc/emscripten power power/emscripten render render/software render/opengles2 \
-           sensor sensor/dummy stdlib thread thread/generic timer timer/unix video \
-           video/emscripten video/yuv2rgb; do
-    for f in "$src/src/$d"/*.c; do files+=("$f"); done
-  done
-  # SDL's configured header for this platform, as its own build would use it.
-  CFLAGS="-O2 $prefix_map -I$src/include" \
-    compile_library "$deps/lib/libSDL2.a" "$deps/obj/sdl2" "${files[@]}"
-  mkdir -p "$deps/include/SDL2"
-  cp "$src"/include/*.h "$deps/include/SDL2/"
 }
 
 build_xmp() {
@@ -134,14 +115,12 @@ if [ -d "$deps/lib" ] && [ "$(cat "$deps/lib/recipe" 2>/dev/null)" != "$recipe" 
   rm -rf "$deps/lib" "$deps/obj" "$deps/include"
   find "$deps/src" -mindepth 1 -maxdepth 1 -type d -exec rm -rf {} + 2>/dev/null || true
 fi
-if [ ! -f "$deps/lib/libSDL2.a" ] || [ ! -f "$deps/lib/libxmp.a" ] || [ ! -f "$deps/lib/libz.a" ] ||
-   [ ! -f "$deps/lib/libpng16.a" ]; then
-  echo "build-web: building SDL2, libxmp, zlib and libpng for WebAssembly (once)" >&2
+if [ ! -f "$deps/lib/libxmp.a" ] || [ ! -f "$deps/lib/libz.a" ] || [ ! -f "$deps/lib/libpng16.a" ]; then
+  echo "build-web: building libxmp, zlib and libpng for WebAssembly (once)" >&2
   if [ ! -d "$(echo "$deps"/src/libxmp-*/)" ]; then
     if [ -n "$(ls "$deps"/src/*.dsc 2>/dev/null)" ]; then unpack_sources; else fetch_sources; fi
   fi
   mkdir -p "$deps/lib" "$deps/include"
-  [ -f "$deps/lib/libSDL2.a" ] || build_sdl2
   [ -f "$deps/lib/libxmp.a" ] || build_xmp
   [ -f "$deps/lib/libz.a" ] || build_zlib
   [ -f "$deps/lib/libpng16.a" ] || build_png

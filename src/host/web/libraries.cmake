@@ -1,6 +1,6 @@
 # The outside libraries of a WebAssembly build, under the names the native build finds them by,
 # from the folder scripts/build-web.sh builds them into (lib/ and include/).
-set(VEXALINE_WEB_DEPS "" CACHE PATH "SDL2, libxmp, zlib and libpng built for WebAssembly")
+set(VEXALINE_WEB_DEPS "" CACHE PATH "libxmp, zlib and libpng built for WebAssembly")
 set(VEXALINE_WEB_DATA "" CACHE PATH "data/ made by a native build, carried by the page")
 if(NOT EXISTS "${VEXALINE_WEB_DEPS}/lib/libxmp.a")
   message(FATAL_ERROR "VEXALINE_WEB_DEPS must name the libraries built by scripts/build-web.sh")
@@ -17,7 +17,6 @@ function(vexaline_web_library name file)
 endfunction()
 vexaline_web_library(PkgConfig::XMP libxmp.a "${VEXALINE_WEB_DEPS}/include")
 target_compile_definitions(PkgConfig::XMP INTERFACE XMP_SYM_VISIBILITY)
-vexaline_web_library(PkgConfig::SDL2 libSDL2.a "${VEXALINE_WEB_DEPS}/include/SDL2")
 vexaline_web_library(ZLIB::ZLIB libz.a "${VEXALINE_WEB_DEPS}/include")
 vexaline_web_library(PkgConfig::PNG libpng16.a "${VEXALINE_WEB_DEPS}/include")
 target_link_libraries(PkgConfig::PNG INTERFACE ZLIB::ZLIB)
