@@ -410,6 +410,8 @@ namespace {
 // into its last pixels, with steps that wrap.
 TEST(SpanFill, BothFormsWriteTheSameBytes)
 {
+    // Without AVX2 only the plain form runs, and it would be compared with itself.
+    if (!render3d::wideSpans) GTEST_SKIP() << "this processor has no AVX2: there is no eight-pixel form to compare";
     render3d::Texels texels;
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(1 + (i * 7) % 251);
     uint32_t seed = 99;

@@ -1,12 +1,9 @@
 #pragma once
 // The cosine tracks of the logo's displacement map and of the plasma, the turn by which the
-// wormhole's window and the credits' light circle each frame, and the four-pixel store that
-// every effect pass writes with.
+// wormhole's window and the credits' light circle each frame.
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace effects {
 
@@ -32,15 +29,6 @@ inline const float& turnCosine()
 {
     static const float kCosine = float(std::cos(-0.05));
     return kCosine;
-}
-
-static_assert(std::endian::native == std::endian::little, "pixel words are stored lowest address first");
-
-// Four 8-bit pixels as one 32-bit store, the first pixel at the lowest address.
-inline void storeFourPixels(uint8_t* destination, uint32_t p0, uint32_t p1, uint32_t p2, uint32_t p3)
-{
-    const uint32_t word = (p0 & 0xFFu) | (p1 & 0xFFu) << 8 | (p2 & 0xFFu) << 16 | (p3 & 0xFFu) << 24;
-    std::memcpy(destination, &word, sizeof word);
 }
 
 }  // namespace effects

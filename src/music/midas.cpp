@@ -150,8 +150,6 @@ int initSound()
     return Error::Ok;
 }
 
-bool soundRunning() { return service().running; }
-
 int loadModule(const char* fileName, bool /*uploadSamples*/, void (* /*sampleCallback*/)(), Module* module)
 {
     Failure& failure = service().loadFailure;

@@ -66,7 +66,6 @@ int measureFramePeriod(int32_t* period);
 // Whether the last measurement found a stable retrace to synchronise to.
 bool canSyncToRetrace();
 int initSound();
-bool soundRunning();
 int loadModule(const char* fileName, bool uploadSamples, void (*sampleCallback)(), Module* module);
 int syncTimerToRetrace(int32_t period, FrameCallback beforeRetrace, FrameCallback atRetrace, FrameCallback inRetrace);
 PlayHandle playModule(Module module, int extraChannels);

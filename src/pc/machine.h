@@ -113,7 +113,6 @@ public:
     Time now() const { return now_; }
     void advanceTo(Time target);
     void advanceBy(Time span) { advanceTo(now_ + span); }
-    bool atInterruptTime() const { return inInterrupt_; }
     int64_t framesScannedOut() const { return framesScanned_; }
     void attach(TimedDevice* device);
     void detach(TimedDevice* device);
@@ -132,7 +131,6 @@ public:
     VideoBios& videoBios() { return bios_; }
     const VideoBios& videoBios() const { return bios_; }
     const VbeBios& vbe() const { return vbe_; }
-    const DpmiHost& dpmi() const { return dpmi_; }
     KeyboardBuffer& keyboard() { return keyboard_; }
     Host& host() { return host_; }
 

@@ -24,7 +24,6 @@ struct Regs {
     uint16_t dx() const { return uint16_t(edx); }
     void setAx(uint16_t v) { eax = (eax & 0xFFFF0000u) | v; }
     void setAl(uint8_t v) { eax = (eax & 0xFFFFFF00u) | v; }
-    void setAh(uint8_t v) { eax = (eax & 0xFFFF00FFu) | uint32_t(v) << 8; }
     void setBx(uint16_t v) { ebx = (ebx & 0xFFFF0000u) | v; }
     void setCx(uint16_t v) { ecx = (ecx & 0xFFFF0000u) | v; }
     void setDx(uint16_t v) { edx = (edx & 0xFFFF0000u) | v; }

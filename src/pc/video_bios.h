@@ -27,8 +27,6 @@ std::array<Rgb6, 256> defaultVgaPalette();
 class VideoBios {
 public:
     uint16_t mode() const { return mode_; }
-    int cursorRow() const { return row_; }
-    int cursorColumn() const { return column_; }
 
     // Returns false for a call this BIOS does not know (registers left as they were).
     bool interrupt(Regs& regs, Memory& memory, VgaDac& dac, AttributeController& attributes);
