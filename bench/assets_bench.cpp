@@ -13,16 +13,21 @@
 #include "host/common/headless_host.h"
 #include "pc/bus.h"
 #include "pc/machine.h"
+#include "show/scenes.h"
 
 namespace {
+
+// The flight with the largest mesh.
+const show::Scene& knotFlight() { return *show::findScene("spline3"); }
 
 void sceneAssets(benchmark::State& state)
 {
     if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     bench::QuietMachine quiet;
+    const show::Scene& scene = knotFlight();
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
-        assets::loadSceneAssets("data\\orri.x", "data\\colblob", "data\\spline1.spl");
+        assets::loadSceneAssets(show::flightObject(scene), show::flightTexture(scene), show::flightPath(scene));
         benchmark::DoNotOptimize(assets::workObject->faces.get());
         assets::freeSceneAssets();
     }
@@ -36,7 +41,7 @@ void largestMesh(benchmark::State& state)
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
         assets::Object3D object;
-        assets::loadObject(object, "data\\orri.x");
+        assets::loadObject(object, show::flightObject(knotFlight()));
         benchmark::DoNotOptimize(object.faces.get());
     }
 }

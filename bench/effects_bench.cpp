@@ -15,6 +15,7 @@
 #include "display/frame.h"
 #include "effects/blobs.h"
 #include "effects/credits.h"
+#include "effects/dragon.h"
 #include "effects/logo.h"
 #include "effects/plasma.h"
 #include "effects/wormhole.h"
@@ -66,17 +67,16 @@ void wormholeFrame(benchmark::State& state)
     if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     QuietMachine quiet;
     effects::buildTunnelTables();
-    render3d::Object3D object;
-    assets::loadObject(object, "data\\blob.x");
-    std::vector<int32_t> order(size_t(object.faceCount));
-    assets::loadTexture("data\\wormhole", effects::tunnelTexture.texels.data(), effects::tunnelTexture.palette);
+    effects::setUpWormhole();
+    render3d::Object3D& object = *effects::tunnelObject;
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
         effects::moveTunnelWindow();
         render3d::rotateAndProject(object, 0.01f, 0.01f, 0.02f, 2.5f, 600.0f);
         effects::drawTunnel(display::screenBuffer);
-        render3d::drawObjectDepthTested(object, order.data(), display::screenBuffer, effects::tunnelTexture.texels,
-                                        effects::tunnelDepthTable.data(), effects::windowOffset);
+        render3d::drawObjectDepthTested(object, effects::tunnelFaceOrder.get(), display::screenBuffer,
+                                        effects::tunnelTexture.texels, effects::tunnelDepthTable.data(),
+                                        effects::windowOffset);
         benchmark::DoNotOptimize(display::screenBuffer.data());
     }
     perFrame(state);
@@ -87,16 +87,8 @@ void creditsFrame(benchmark::State& state)
 {
     if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     QuietMachine quiet;
-    effects::bumpBase = std::make_unique<uint8_t[]>(64000);
-    effects::bumpHeights = std::make_unique<uint8_t[]>(64000);
-    effects::slopeX = std::make_unique<int16_t[]>(64000);
-    effects::slopeY = std::make_unique<int16_t[]>(64000);
-    for (auto& p : effects::creditPictures) p = std::make_unique<uint8_t[]>(280 * 120);
-    assets::loadRawPicture("data\\bump.raw", effects::bumpBase.get(), 64000);
-    assets::loadRawPicture("data\\b_coding.raw", effects::creditPictures[0].get(), 280 * 120);
-    effects::buildLightTable();
     effects::creditIndex = 0;
-    effects::buildBumpHeights();
+    effects::setUpCredits();
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
         effects::moveLight();
@@ -110,11 +102,7 @@ BENCHMARK(creditsFrame)->Unit(benchmark::kMicrosecond);
 // What every 150th credits frame costs on top: the heights and slopes of the next picture.
 void creditsPictureChange(benchmark::State& state)
 {
-    effects::bumpBase = std::make_unique<uint8_t[]>(64000);
-    effects::bumpHeights = std::make_unique<uint8_t[]>(64000);
-    effects::slopeX = std::make_unique<int16_t[]>(64000);
-    effects::slopeY = std::make_unique<int16_t[]>(64000);
-    for (auto& p : effects::creditPictures) p = std::make_unique<uint8_t[]>(280 * 120);
+    effects::makeCreditBuffers();
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
         effects::buildBumpHeights();
@@ -141,20 +129,18 @@ void twinBlobsFrame(benchmark::State& state)
 {
     if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     QuietMachine quiet;
-    render3d::Object3D first, second;
-    assets::loadObject(first, "data\\blob.x");
-    assets::loadObject(second, "data\\blob.x");
-    std::vector<int32_t> order(size_t(first.faceCount));
-    assets::loadTexture("data\\colblob", effects::blobTexture.texels.data(), effects::blobTexture.palette);
+    effects::setUpTwinBlobs();
+    render3d::Object3D &first = *effects::firstBlob, &second = *effects::secondBlob;
+    int32_t* order = effects::blobFaceOrder.get();
     effects::zBuffer.fill(0);
     effects::depthBias = 0;
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
         render3d::rotateAndProject(first, 0.01f, 0.01f, 0.02f, 2.0f, 600.0f);
         render3d::rotateAndProject(second, -0.01f, 0.03f, 0.015f, 2.0f, 600.0f);
-        render3d::drawObjectZBuffered(first, order.data(), display::screenBuffer, effects::blobTexture.texels,
+        render3d::drawObjectZBuffered(first, order, display::screenBuffer, effects::blobTexture.texels,
                                       effects::zBuffer, effects::depthBias);
-        render3d::drawObjectZBuffered(second, order.data(), display::screenBuffer, effects::blobTexture.texels,
+        render3d::drawObjectZBuffered(second, order, display::screenBuffer, effects::blobTexture.texels,
                                       effects::zBuffer, effects::depthBias);
         effects::advanceDepthBias();
         display::screenBuffer.fill(0);
@@ -169,12 +155,12 @@ void dragonFrame(benchmark::State& state)
 {
     QuietMachine quiet;
     display::setVideoMode(0x13);
-    std::vector<uint8_t> picture(320 * 450, 7);
-    int32_t top = 130;
+    std::vector<uint8_t> picture(size_t(effects::kDragonPictureSize), 7);
+    int32_t top = effects::kDragonFirstTop;
     bench::CountAllocations allocations(state);
     for (auto _ : state) {
-        display::showScreenBuffer(picture.data() + top * 320);
-        top = top == 30 ? 130 : top - 1;
+        display::showScreenBuffer(picture.data() + top * display::kScreenWidth);
+        top = top == effects::kDragonLastTop ? effects::kDragonFirstTop : top - 1;
     }
     perFrame(state);
 }

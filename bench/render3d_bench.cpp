@@ -12,6 +12,7 @@
 
 #include "assets/object_loader.h"
 #include "assets/scene_assets.h"
+#include "effects/blobs.h"
 #include "effects/wormhole.h"
 #include "host/common/headless_host.h"
 #include "pc/bus.h"
@@ -20,6 +21,7 @@
 #include "render3d/scene_rasteriser.h"
 #include "render3d/spline_flight.h"
 #include "render3d/transform.h"
+#include "show/scenes.h"
 
 namespace {
 
@@ -37,25 +39,24 @@ void reportPixels(benchmark::State& state, int64_t pixels)
         benchmark::Counter(double(pixels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-struct FlightScene {
-    const char* object;
-    const char* texture;
-    const char* path;
-};
-const FlightScene kFlightScenes[] = {
-    {"data\\blob2.x", "data\\envmap", "data\\spline3.spl"},
-    {"data\\spikboll.x", "data\\flare", "data\\spline4.spl"},
-    {"data\\orri.x", "data\\colblob", "data\\spline1.spl"},
-    {"data\\boll.x", "data\\fractal", "data\\spline2.spl"},
-};
+// The show's flights in its order.
+std::vector<const show::Scene*> flights()
+{
+    std::vector<const show::Scene*> found;
+    for (const show::Scene& scene : show::scenes())
+        if (scene.flight) found.push_back(&scene);
+    return found;
+}
 
 // One frame of a flight halfway along its path, without the copy to the display.
 void splineFlightFrame(benchmark::State& state)
 {
     if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     bench::QuietMachine bound(unthrottled());
-    const FlightScene& scene = kFlightScenes[state.range(0)];
-    assets::loadSceneAssets(scene.object, scene.texture, scene.path);
+    const std::vector<const show::Scene*> all = flights();
+    if (size_t(state.range(0)) >= all.size()) return state.SkipWithError("the show has fewer flights");
+    const show::Scene& scene = *all[size_t(state.range(0))];
+    assets::loadSceneAssets(show::flightObject(scene), show::flightTexture(scene), show::flightPath(scene));
     const assets::SplinePath& path = assets::splinePath;
     const float t = float(path.pointCount - 3) * 0.5f;
     const auto at = [t](const float* channel) { return render3d::evalCatmullRom(channel, t); };
@@ -78,7 +79,7 @@ void splineFlightFrame(benchmark::State& state)
         render3d::sceneFrame.fill(0);
     }
     assets::freeSceneAssets();
-    state.SetLabel(scene.object);
+    state.SetLabel(show::flightObject(scene));
     reportPixels(state, pixels);
 }
 BENCHMARK(splineFlightFrame)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
@@ -89,8 +90,8 @@ void twinBlobFrame(benchmark::State& state)
     if (!bench::haveDataFolder()) return state.SkipWithError("no generated data/ folder");
     bench::QuietMachine bound(unthrottled());
     render3d::Object3D first, second;
-    assets::loadObject(first, "data\\blob.x");
-    assets::loadObject(second, "data\\blob.x");
+    assets::loadObject(first, effects::kBlobObjectFile);
+    assets::loadObject(second, effects::kBlobObjectFile);
     auto faceOrder = std::make_unique<int32_t[]>(size_t(first.faceCount));
     static render3d::DepthBuffer zBuffer{};
     static display::ScreenBuffer frame{};
@@ -132,7 +133,7 @@ void depthTestedObject(benchmark::State& state)
         tablesBuilt = true;
     }
     render3d::Object3D object;
-    assets::loadObject(object, "data\\blob.x");
+    assets::loadObject(object, effects::kWormholeObjectFile);
     const float scale = float(state.range(0));
     for (int32_t i = 0; i < object.vertexCount; ++i) {
         object.vertices[i].x *= scale;

@@ -27,6 +27,21 @@ void copyData(const fs::path& dir, const std::vector<std::string>& without = {})
     testing_support::copyDataFolder(VEXALINE_DATA, dir / "data", without);
 }
 
+// The display frames of the generated data's whole show, as its digest records them: the last
+// frame of its last scene.
+int64_t wholeShowFrames()
+{
+    std::istringstream lines(slurp(VEXALINE_DIGEST));
+    std::string line;
+    int64_t last = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind, scene, first, end;
+        if (fields >> kind >> scene >> first >> end && kind == "scene" && scene != "end") last = std::stoll(end);
+    }
+    return last;
+}
+
 struct Capture : ::testing::Test {
     ScratchDir dir;
     void SetUp() override { copyData(dir.path); }
@@ -240,6 +255,9 @@ TEST_F(Capture, WhatCannotBeDoneIsSaidInOneLineWithAFailingStatus)
         std::string line;  // the last line on standard error
     };
     const std::string full = "No space left on device";
+    const int64_t show = wholeShowFrames();
+    ASSERT_GT(show, 5);
+    const auto past = [show](int64_t frames) { return std::to_string(show + frames); };
     const Case cases[] = {
         {"empty trace name", "", "--trace ''", 2, "vexaline-capture: --trace needs a file name"},
         {"empty video name", "", "--video ''", 2, "vexaline-capture: --video needs a file name"},
@@ -268,9 +286,10 @@ TEST_F(Capture, WhatCannotBeDoneIsSaidInOneLineWithAFailingStatus)
          "vexaline-capture: cannot write shots/frame-000002.png: " + full},
         {"key past the limit", "", "--frames-max 10 --key-at 20 --trace t.csv", 4,
          "vexaline-capture: the key at display frame 20 is past the end of the run (--frames-max 10)"},
-        {"frames and a key past the show", "", "--png shots --frames 7635-7700,9000 --key-at 99999", 4,
-         "vexaline-capture: frames 7641-7700,9000 and the key at display frame 99999 are past the end of the show "
-         "(7640 display frames)"},
+        {"frames and a key past the show", "",
+         "--png shots --frames " + past(-5) + "-" + past(60) + "," + past(1360) + " --key-at " + past(90000), 4,
+         "vexaline-capture: frames " + past(1) + "-" + past(60) + "," + past(1360) + " and the key at display frame " +
+             past(90000) + " are past the end of the show (" + std::to_string(show) + " display frames)"},
         {"a module too large", "truncate -s 65M data/veriviva.xm", "--trace t.csv", 255,
          "vexaline-capture: the module data\\veriviva.xm is too large (the music service loads at most 64 MB)"},
     };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "show/scenes.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -86,13 +87,15 @@ TEST_F(WholeShow, AKeyDuringTheTableBuildCutsOnlyTheLogoAndTheFlights)
 {
     const std::vector<SceneRun> runs = play("--key-at 40");
     size_t intro = 0;
-    // Each flight ends after its first frame. A scene's first frame on screen is the last one its
-    // predecessor copied, so lengths carry over; the show ends before the last flight's one frame
-    // is scanned out.
-    const std::vector<std::pair<std::string, size_t>> expected{
-        {"logo", 1},     {"spline1", 1}, {"wormhole", 1100}, {"credits", 900}, {"spline2", 1},
-        {"plasma", 500}, {"spline3", 1}, {"blobs", 1000},    {"dragon", 162},  // the mode set's empty screen, 101 views, 60 held frames
-    };
+    // The logo and each flight end after their first frame, the others last as long as ever. A
+    // scene's first frame on screen is the last one its predecessor copied, so lengths carry
+    // over; the show ends before the last flight's one frame is scanned out.
+    std::vector<std::pair<std::string, size_t>> expected;
+    for (const show::Scene& scene : show::scenes().subspan(1)) {
+        const bool endsOnKey = scene.flight || scene.id == "logo";
+        expected.emplace_back(scene.id, endsOnKey ? 1 : size_t(scene.frames));
+    }
+    expected.pop_back();
     EXPECT_EQ(lengthsAfterIntro(runs, intro), expected);
     EXPECT_LT(intro, 100u) << "the key cuts the table build short";
     EXPECT_NE(out.find("Thank you for watching"), std::string::npos);

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "pc/picture.h"
+#include "show/scenes.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -133,12 +134,13 @@ TEST_F(VideoCapture, TheMusicIsOnTheSoundTrack)
     EXPECT_GT(std::stod(level.err.substr(at + 12)), -30.0) << level.err;
 }
 
-// The chapter names a viewer sees for the trace's scene names.
-const std::map<std::string, std::string> kChapterTitles = {
-    {"intro", "Intro"},      {"logo", "Logo"},        {"spline1", "Flight 1"}, {"wormhole", "Wormhole"},
-    {"credits", "Credits"},  {"spline2", "Flight 2"}, {"plasma", "Plasma"},    {"spline3", "Flight 3"},
-    {"blobs", "Twin blobs"}, {"dragon", "Dragon"},    {"spline4", "Flight 4"},
-};
+// The chapter name a viewer sees for a trace's scene name.
+std::string chapterTitle(const std::string& scene)
+{
+    const show::Scene* known = show::findScene(scene);
+    EXPECT_NE(known, nullptr) << scene;
+    return known ? std::string(known->title) : scene;
+}
 
 struct Chapter {
     std::string title;
@@ -152,7 +154,7 @@ std::vector<Chapter> chaptersOfTrace(const std::vector<TraceLine>& trace)
     for (size_t i = 0; i < trace.size(); ++i)
         if (!trace[i].scene.empty() && (i == 0 || trace[i - 1].scene != trace[i].scene)) {
             if (!chapters.empty()) chapters.back().end = double(trace[i].frame - 1) * kFrameSeconds;
-            chapters.push_back({kChapterTitles.at(trace[i].scene), double(trace[i].frame - 1) * kFrameSeconds, 0});
+            chapters.push_back({chapterTitle(trace[i].scene), double(trace[i].frame - 1) * kFrameSeconds, 0});
         }
     if (!chapters.empty()) chapters.back().end = double(trace.size()) * kFrameSeconds;
     return chapters;
@@ -203,18 +205,19 @@ int luma(const uint8_t* p) { return (p[0] * 54 + p[1] * 183 + p[2] * 19) >> 8; }
 
 TEST_F(VideoCapture, AWholeShowEndsOnItsEndTextForFiveSilentSeconds)
 {
-    // A terminal shows the progress line, whose total is the show's length, not the limit given.
+    // A terminal shows the progress line, whose total is the show's length, not the limit given:
+    // exact once the intro is over.
     const bool terminal = std::system("command -v script >/dev/null 2>&1") == 0;
     const std::string run = "'" + std::string(VEXALINE_CAPTURE) +
                             "' --video show.mkv --size 160x120 --trace trace.csv"
                             " --frames-max 9223372036854775807";
     const Outcome r = runShell(dir.path, terminal ? "script -qec \"" + run + " >/dev/null\" /dev/null" : run);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<TraceLine> trace = readTrace(dir.path / "trace.csv");
     if (terminal) {
-        EXPECT_NE(r.out.find(" of about 7640 ("), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" of about " + std::to_string(trace.size()) + " ("), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find(":-"), std::string::npos) << r.out;
     }
-    const std::vector<TraceLine> trace = readTrace(dir.path / "trace.csv");
     std::vector<Chapter> want = chaptersOfTrace(trace);
     ASSERT_EQ(want.size(), 11u);
     constexpr int kEndFrames = 351;  // 5 s and a little

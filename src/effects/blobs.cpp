@@ -28,15 +28,20 @@ void advanceDepthBias()
     }
 }
 
+void setUpTwinBlobs()
+{
+    firstBlob = std::make_unique<render3d::Object3D>();
+    assets::loadObject(*firstBlob, kBlobObjectFile);
+    secondBlob = std::make_unique<render3d::Object3D>();
+    assets::loadObject(*secondBlob, kBlobObjectFile);
+    blobFaceOrder = std::make_unique<int32_t[]>(size_t(firstBlob->faceCount));
+    assets::loadTexture(kBlobTexture, blobTexture.texels.data(), blobTexture.palette);
+}
+
 void runTwinBlobs()
 {
-    display::framesLeft = 1000;
-    firstBlob = std::make_unique<render3d::Object3D>();
-    assets::loadObject(*firstBlob, "data\\blob.x");
-    secondBlob = std::make_unique<render3d::Object3D>();
-    assets::loadObject(*secondBlob, "data\\blob.x");
-    blobFaceOrder = std::make_unique<int32_t[]>(size_t(firstBlob->faceCount));
-    assets::loadTexture("data\\colblob", blobTexture.texels.data(), blobTexture.palette);
+    display::framesLeft = kTwinBlobsFrames;
+    setUpTwinBlobs();
     display::writePalette(blobTexture.palette);
     do {
         render3d::rotateAndProject(*firstBlob, 0.01f, 0.01f, 0.02f, 2.0f, 600.0f);

@@ -10,6 +10,10 @@
 
 namespace effects {
 
+inline constexpr const char* kBlobObjectFile = "data\\blob.x";
+inline constexpr const char* kBlobTexture = "data\\colblob";
+inline constexpr int32_t kTwinBlobsFrames = 1000;
+
 extern assets::Texture blobTexture;
 extern render3d::DepthBuffer zBuffer;
 extern int32_t depthBias;  // subtracted from every depth the drawing writes
@@ -21,7 +25,9 @@ extern std::unique_ptr<int32_t[]> blobFaceOrder;
 // One frame's bias step: 60000 more, back to 0 with a cleared buffer past 2000000000.
 void advanceDepthBias();
 
-// The scene: 1000 frames, each copied to the display without waiting for a retrace.
+// Loads both blobs, their face order and the texture.
+void setUpTwinBlobs();
+// The scene: kTwinBlobsFrames frames, each copied to the display without waiting for a retrace.
 void runTwinBlobs();
 
 }  // namespace effects

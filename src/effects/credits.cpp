@@ -158,23 +158,32 @@ void lightRelief(display::ScreenBuffer& target)
     lightPlain(lit, slopeX.get(), slopeY.get(), rowBase, columnBase, 1);
 }
 
-void runCredits()
+void makeCreditBuffers()
 {
-    display::screenBuffer.fill(0);
     bumpBase = std::make_unique<uint8_t[]>(64000);
     bumpHeights = std::make_unique<uint8_t[]>(64000);
     slopeX = std::make_unique<int16_t[]>(64000);
     slopeY = std::make_unique<int16_t[]>(64000);
     for (auto& picture : creditPictures) picture = std::make_unique<uint8_t[]>(kPictureSize);
-    assets::loadRawPicture("data\\bump.raw", bumpBase.get(), 64000);
-    assets::loadRawPicture("data\\b_coding.raw", creditPictures[0].get(), kPictureSize);
-    assets::loadRawPicture("data\\b_music.raw", creditPictures[1].get(), kPictureSize);
-    assets::loadRawPicture("data\\b_art.raw", creditPictures[2].get(), kPictureSize);
+}
+
+void setUpCredits()
+{
+    makeCreditBuffers();
+    assets::loadRawPicture(kReliefFile, bumpBase.get(), 64000);
+    for (size_t i = 0; i < creditPictures.size(); ++i)
+        assets::loadRawPicture(kCreditFiles[i], creditPictures[i].get(), kPictureSize);
     buildLightTable();
     buildBumpPalette();
     buildBumpHeights();
+}
+
+void runCredits()
+{
+    display::screenBuffer.fill(0);
+    setUpCredits();
     display::writePalette(bumpPalette);
-    display::framesLeft = 900;
+    display::framesLeft = kCreditsFrames;
     do {
         moveLight();
         creditTimer += 1;

@@ -10,6 +10,10 @@
 
 namespace effects {
 
+inline constexpr const char* kReliefFile = "data\\bump.raw";
+inline constexpr const char* kCreditFiles[] = {"data\\b_coding.raw", "data\\b_music.raw", "data\\b_art.raw"};
+inline constexpr int32_t kCreditsFrames = 900;
+
 using LightTable = std::array<std::array<uint8_t, 256>, 256>;  // [vertical][horizontal]
 
 extern LightTable lightTable;
@@ -36,7 +40,12 @@ void lightRelief(display::ScreenBuffer& target);
 // Tests turn it off to compare.
 extern bool wideLight;
 
-// The scene: 900 frames, each shown at a retrace.
+// Makes the working buffers (zeroed).
+void makeCreditBuffers();
+// Makes the working buffers, reads the relief and the credit pictures, and builds the light
+// table, the palette and the first picture's heights.
+void setUpCredits();
+// The scene: kCreditsFrames frames, each shown at a retrace.
 void runCredits();
 
 }  // namespace effects

@@ -10,10 +10,10 @@ display::Palette dragonPalette{};
 
 void runDragon()
 {
-    display::framesLeft = 60;
+    display::framesLeft = kDragonHeldFrames;
     dragonPicture = std::make_unique<uint8_t[]>(kDragonPictureSize);
-    assets::loadRawPicture("data\\dragon.raw", dragonPicture.get(), kDragonPictureSize);
-    assets::loadTextPalette("data\\dragon.pal", dragonPalette);
+    assets::loadRawPicture(kDragonPictureFile, dragonPicture.get(), kDragonPictureSize);
+    assets::loadTextPalette(kDragonPaletteFile, dragonPalette);
     display::setVideoMode(0x13);  // clears the last blob frame and restores the BIOS colours
     display::waitRetrace();
     display::writePalette(dragonPalette);

@@ -27,7 +27,7 @@ void showIntroPicture()
 {
     introRgb = std::make_unique<uint8_t[]>(kRgbBytes);
     introHiColour = std::make_unique<uint16_t[]>(kPixels);
-    assets::loadRawPicture("data\\intropic.raw", introRgb.get(), kRgbBytes);
+    assets::loadRawPicture(kIntroPictureFile, introRgb.get(), kRgbBytes);
     const uint8_t* rgb = introRgb.get();
     uint16_t* out = introHiColour.get();
     for (size_t p = 0; p < kPixels; ++p, rgb += 3) out[p] = toHiColour(rgb[0], rgb[1], rgb[2]);

@@ -16,7 +16,6 @@ std::array<int32_t, 4> logoPhase{};
 
 namespace {
 constexpr int32_t kWidth = display::kScreenWidth;
-constexpr int32_t kShownFrames = 500;
 }  // namespace
 
 void buildLogoWaves()
@@ -116,8 +115,8 @@ void rebuildDisplacementMap()
 void runLogo()
 {
     display::setVideoMode(0x13);
-    assets::loadRawPicture("data\\vexaline.raw", logoPicture.data(), logoPicture.size());
-    assets::loadTextPalette("data\\vexaline.pal", display::fadeTargetPalette);
+    assets::loadRawPicture(kLogoPictureFile, logoPicture.data(), logoPicture.size());
+    assets::loadTextPalette(kLogoPaletteFile, display::fadeTargetPalette);
     buildLogoWaves();
     display::blankPalette();
     display::counterFrozen = 0;
@@ -126,7 +125,7 @@ void runLogo()
         advanceLogoPhases();
         rebuildDisplacementMap();
         display::presentFrame();
-    } while (display::frameCounter < kShownFrames);
+    } while (display::frameCounter < kLogoFrames);
 }
 
 }  // namespace effects

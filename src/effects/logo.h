@@ -1,6 +1,6 @@
 #pragma once
 // The logo, refracted through a moving displacement map built from four cosine waves. The frame
-// clock fades it in and out and ends it at frame 500; the scene itself never touches the DAC.
+// clock fades it in and out and ends it at kLogoFrames; the scene itself never touches the DAC.
 #include <array>
 #include <cstdint>
 
@@ -8,6 +8,11 @@
 #include "effects/wave_table.h"
 
 namespace effects {
+
+inline constexpr const char* kLogoPictureFile = "data\\vexaline.raw";
+inline constexpr const char* kLogoPaletteFile = "data\\vexaline.pal";
+// The frame clock's count at which the scene ends.
+inline constexpr int32_t kLogoFrames = 500;
 
 extern std::array<uint8_t, 64000> logoPicture;
 extern WaveTable logoWaves;
@@ -20,7 +25,7 @@ void refractLogo(display::ScreenBuffer& target);
 void advanceLogoPhases();
 void rebuildDisplacementMap();
 
-// The scene: set-up, then frames until the frame clock reaches 500.
+// The scene: set-up, then frames until the frame clock reaches kLogoFrames.
 void runLogo();
 
 }  // namespace effects

@@ -70,7 +70,7 @@ void runPlasma()
     buildPlasmaWaves();
     buildPlasmaPalette();
     display::writePalette(plasmaPalette);
-    display::framesLeft = 500;
+    display::framesLeft = kPlasmaFrames;
     do {
         advancePlasmaPhases();
         const int32_t shift = colourShift;

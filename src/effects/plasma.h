@@ -9,6 +9,8 @@
 
 namespace effects {
 
+inline constexpr int32_t kPlasmaFrames = 500;
+
 extern WaveTable plasmaWaves;
 extern display::Palette plasmaPalette;
 extern std::array<int32_t, 4> plasmaPhase;
@@ -21,7 +23,7 @@ void advancePlasmaPhases();
 // Draws one frame into `target` with colour shift `shift`.
 void drawPlasma(display::ScreenBuffer& target, int32_t shift);
 
-// The scene: 500 frames, each shown at a retrace.
+// The scene: kPlasmaFrames frames, each shown at a retrace.
 void runPlasma();
 
 }  // namespace effects

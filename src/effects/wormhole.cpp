@@ -88,14 +88,19 @@ void drawTunnel(display::ScreenBuffer& target)
     }
 }
 
-void runWormhole()
+void setUpWormhole()
 {
     tunnelObject = std::make_unique<render3d::Object3D>();
-    assets::loadObject(*tunnelObject, "data\\blob.x");
+    assets::loadObject(*tunnelObject, kWormholeObjectFile);
     tunnelFaceOrder = std::make_unique<int32_t[]>(size_t(tunnelObject->faceCount));
-    assets::loadTexture("data\\wormhole", tunnelTexture.texels.data(), tunnelTexture.palette);
+    assets::loadTexture(kWormholeTexture, tunnelTexture.texels.data(), tunnelTexture.palette);
+}
+
+void runWormhole()
+{
+    setUpWormhole();
     display::writePalette(tunnelTexture.palette);
-    display::framesLeft = 1100;
+    display::framesLeft = kWormholeFrames;
     do {
         moveTunnelWindow();
         render3d::rotateAndProject(*tunnelObject, 0.01f, 0.01f, 0.02f, 2.5f, 600.0f);

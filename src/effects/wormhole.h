@@ -12,6 +12,10 @@
 
 namespace effects {
 
+inline constexpr const char* kWormholeObjectFile = "data\\blob.x";
+inline constexpr const char* kWormholeTexture = "data\\wormhole";
+inline constexpr int32_t kWormholeFrames = 1100;
+
 using TunnelTexelTable =
     std::array<uint16_t, render3d::kTunnelTableWidth * render3d::kTunnelTableHeight>;  // depth * 256 + angle
 using TunnelDepthTable = std::array<int32_t, render3d::kTunnelTableWidth * render3d::kTunnelTableHeight>;
@@ -35,7 +39,9 @@ void moveTunnelWindow();
 // Advances the scroll, then fills all of `target` from the tables through the window.
 void drawTunnel(display::ScreenBuffer& target);
 
-// The scene: 1100 frames, each shown at a retrace.
+// Loads the object and the texture; the tables are built beforehand, during the intro.
+void setUpWormhole();
+// The scene: kWormholeFrames frames, each shown at a retrace.
 void runWormhole();
 
 }  // namespace effects

@@ -20,7 +20,18 @@ namespace {
 constexpr float kProjectionScale = 600;
 constexpr double kPathStep = 0.02;
 
+// The path parameter's end, and its step, as the player and the frame count both take them.
+float pathEnd(int32_t pointCount) { return float(std::min(pointCount, assets::kMaxSplinePoints) - 3); }
+float nextPathTime(float t) { return float(double(t) + kPathStep); }
+
 }  // namespace
+
+int32_t flightFrames(int32_t pointCount)
+{
+    int32_t frames = 0;
+    for (float t = 1.0f; t < pathEnd(pointCount); t = nextPathTime(t)) ++frames;
+    return frames;
+}
 
 float evalCatmullRom(const float* channel, float t)
 {
@@ -52,12 +63,12 @@ void drawFrameBorder(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 void playSplineFlight()
 {
     const assets::SplinePath& path = assets::splinePath;
-    const int32_t points = std::min(path.pointCount, assets::kMaxSplinePoints);
+    const float end = pathEnd(path.pointCount);
     Object3D& work = *assets::workObject;
     int32_t* const faceOrder = assets::faceOrder.get();
 
     pathTime = 1.0f;
-    while (pathTime < float(points - 3)) {
+    while (pathTime < end) {
         const float x = evalCatmullRom(path.positionX, pathTime);
         const float y = evalCatmullRom(path.positionY, pathTime);
         const float z = evalCatmullRom(path.positionZ, pathTime);
@@ -74,7 +85,7 @@ void playSplineFlight()
         // faithful: the key is tested only after a frame is shown, so a key that is already
         // waiting still lets one frame through.
         if (display::keyWaiting()) return;
-        pathTime = float(double(pathTime) + kPathStep);
+        pathTime = nextPathTime(pathTime);
     }
 }
 

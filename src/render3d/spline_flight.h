@@ -24,5 +24,7 @@ void drawFrameBorder(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // Flies the scene's assets (assets::loadSceneAssets) from pathTime 1.0 in steps of 0.02 while
 // pathTime < pointCount - 3. A key waiting after a shown frame ends the flight; it stays unread.
 void playSplineFlight();
+// The frames a flight along a path of `pointCount` points shows when no key ends it.
+int32_t flightFrames(int32_t pointCount);
 
 }  // namespace render3d

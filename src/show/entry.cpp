@@ -63,7 +63,7 @@ void startUp()
     pc::printOut("Using %s\n%s, using port %X, IRQ %i and DMA %i\n", device.description.c_str(), cardTypeName(device),
                  unsigned(device.port), device.irq, device.dma);
     pc::printOut("Loading music\n");
-    musicResult = music::loadModule("data\\veriviva.xm", true, nullptr, &musicModule);
+    musicResult = music::loadModule(kMusicFile, true, nullptr, &musicModule);
     if (musicResult != music::Error::Ok) music::soundErrorExit(musicResult);
     musicResult = music::syncTimerToRetrace(framePeriod, retraceTick, nullptr, nullptr);
     if (musicResult != music::Error::Ok) music::soundErrorExit(musicResult);

@@ -10,6 +10,9 @@
 
 namespace show {
 
+// The music that plays through every scene.
+inline constexpr const char* kMusicFile = "data\\veriviva.xm";
+
 extern int32_t framePeriod;
 extern music::Module musicModule;
 extern int32_t musicResult;

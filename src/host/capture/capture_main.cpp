@@ -37,10 +37,6 @@ using host::framesSoFar, host::kProgram, host::namesAPngFrame, host::nameSameFil
 constexpr int kStatusBadRequest = 2;     // a bad command line or an output that cannot be written
 constexpr int kStatusFramesPastEnd = 4;  // asked-for frames or keys the run never reached
 
-// The generated data's show lasts this long; another data folder may differ, so the
-// progress line calls it "about" unless --frames-max ends the run sooner.
-constexpr int64_t kShowFrames = 7640;
-
 int statusForWriteFailure(int number) { return number == EPIPE ? 128 + SIGPIPE : kStatusBadRequest; }
 
 int fail(const std::string& message)
@@ -185,8 +181,7 @@ int capture(int argc, char** argv)
     config->silentSoundDevice = !options.noSoundDevice;
     if (config->silentSoundDevice) config->soundCards = {&recorder.card};
 
-    const bool limited = options.framesMax >= 0 && options.framesMax <= kShowFrames;
-    Progress progress(limited ? options.framesMax : kShowFrames, limited);
+    Progress progress(host::ShowLength(*root), options.framesMax);
     CaptureHost headless(recorder, progress, options.framesMax);
     for (const auto& [frame, key] : options.keys) headless.pressAt(frame, key);
 

@@ -11,6 +11,7 @@
 
 #include "capture_streams.h"
 #include "host/common/png_writer.h"
+#include "show/scenes.h"
 
 namespace host {
 
@@ -20,14 +21,8 @@ std::atomic<bool> videoOpen{false};
 
 std::string chapterTitle(const std::string& scene)
 {
-    static const std::pair<const char*, const char*> kTitles[] = {
-        {"intro", "Intro"},      {"logo", "Logo"},        {"spline1", "Flight 1"}, {"wormhole", "Wormhole"},
-        {"credits", "Credits"},  {"spline2", "Flight 2"}, {"plasma", "Plasma"},    {"spline3", "Flight 3"},
-        {"blobs", "Twin blobs"}, {"dragon", "Dragon"},    {"spline4", "Flight 4"},
-    };
-    for (const auto& [name, title] : kTitles)
-        if (scene == name) return title;
-    return scene;
+    const show::Scene* known = show::findScene(scene);
+    return known ? std::string(known->title) : scene;
 }
 
 OfflineCard::OfflineCard()
@@ -55,15 +50,18 @@ void Progress::update(int64_t frames)
     const double wall = std::chrono::duration<double>(now - start_).count();
     const double shown = double(frames) * double(pc::kFramePeriod) / double(pc::kDotClockHz);
     const double speed = wall > 0 ? shown / wall : 0;
+    const int64_t show = length_.frames();
+    const bool exact = framesMax_ >= 0 && framesMax_ <= show;
+    const int64_t expected = std::max<int64_t>(1, exact ? framesMax_ : show);
     char line[160];
-    if (frames < expected_) {
+    if (frames < expected) {
         double left =
-            speed > 0 ? double(expected_ - frames) * double(pc::kFramePeriod) / double(pc::kDotClockHz) / speed : 0;
+            speed > 0 ? double(expected - frames) * double(pc::kFramePeriod) / double(pc::kDotClockHz) / speed : 0;
         left = std::clamp(left, 0.0, 99.0 * 3600);  // a stalled start promises nothing sensible
         const int seconds = int(left);
-        std::snprintf(
-            line, sizeof line, "frame %" PRId64 " of %s%" PRId64 " (%d%%), %.1fx real time, about %d:%02d left", frames,
-            exact_ ? "" : "about ", expected_, int(frames * 100 / expected_), speed, seconds / 60, seconds % 60);
+        std::snprintf(line, sizeof line,
+                      "frame %" PRId64 " of %s%" PRId64 " (%d%%), %.1fx real time, about %d:%02d left", frames,
+                      exact ? "" : "about ", expected, int(frames * 100 / expected), speed, seconds / 60, seconds % 60);
     } else {
         std::snprintf(line, sizeof line, "frame %" PRId64 ", %.1fx real time, nearly done", frames, speed);
     }
@@ -137,6 +135,7 @@ void Recorder::frame(pc::Machine& machine, int64_t frame, pc::Time at, Progress&
                 video_->endChapter();
             else
                 video_->beginChapter(chapterTitle(scene_));
+            progress.sceneBegins(scene_, frame);
         }
         if (!video_->addPicture(picture, why) || !card.error.empty())
             noteVideoFailure(card.error.empty() ? why : card.error);

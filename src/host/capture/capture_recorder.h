@@ -11,9 +11,12 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "capture_options.h"
 #include "frame_trace.h"
+#include "host/common/show_length.h"
 #include "pc/machine.h"
 #include "pc/picture.h"
 #include "pc/sound_card.h"
@@ -50,16 +53,18 @@ private:
 // One line on the terminal, rewritten in place, while a video renders.
 class Progress {
 public:
-    // `exact`: the run ends after `expected` frames; otherwise that is an estimate.
-    Progress(int64_t expected, bool exact) : expected_(std::max<int64_t>(1, expected)), exact_(exact) {}
+    // The run ends after `framesMax` frames (--frames-max; none when negative) or with the show,
+    // whose length is an estimate until the intro is over.
+    Progress(ShowLength length, int64_t framesMax) : length_(std::move(length)), framesMax_(framesMax) {}
     void update(int64_t frames);
+    void sceneBegins(std::string_view scene, int64_t frame) { length_.sceneBegins(scene, frame); }
     // Takes the line off the terminal, to be drawn again at the next update.
     void clear();
 
 private:
     using Clock = std::chrono::steady_clock;
-    int64_t expected_;
-    bool exact_;
+    ShowLength length_;
+    int64_t framesMax_;
     Clock::time_point start_ = Clock::now(), last_ = start_;
     bool enabled_ = isatty(STDERR_FILENO) == 1;
     bool shownLine_ = false;

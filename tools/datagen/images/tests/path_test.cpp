@@ -5,18 +5,13 @@
 
 #include <algorithm>
 
+#include "images/flights.h"
 #include "show_reader.h"
 
 namespace {
 
-struct Flight {
-    const char* path;
-    const char* object;
-};
-
-// Scene order of the show.
-const Flight kFlights[] = {
-    {"spline3.spl", "blob2.x"}, {"spline4.spl", "spikboll.x"}, {"spline1.spl", "orri.x"}, {"spline2.spl", "boll.x"}};
+using datagen::Flight;
+using datagen::kFlights;
 
 TEST(FlightPaths, ReadAsTheShowReadsThem)
 {

@@ -1,0 +1,49 @@
+#include "host/common/show_length.h"
+
+#include <algorithm>
+#include <fstream>
+#include <numeric>
+
+#include "pc/dos_files.h"
+#include "render3d/spline_flight.h"
+#include "show/scenes.h"
+
+namespace host {
+
+std::vector<int64_t> sceneLengths(const std::filesystem::path& driveRoot)
+{
+    std::vector<int64_t> lengths;
+    for (const show::Scene& scene : show::scenes()) {
+        int64_t frames = scene.frames;
+        if (scene.flight) {
+            // A path file begins with its point count.
+            int32_t points = 0;
+            if (const auto file = pc::resolveDosPath(driveRoot, show::flightPath(scene))) {
+                std::ifstream in(*file);
+                if (in >> points) frames = render3d::flightFrames(points);
+            }
+        }
+        lengths.push_back(frames);
+    }
+    return lengths;
+}
+
+int64_t ShowLength::frames() const
+{
+    if (lengths_.empty()) return 0;
+    const int64_t rest = std::accumulate(lengths_.begin() + int64_t(current_), lengths_.end(), int64_t(0));
+    // The show ends before its last scene's final frame is scanned out.
+    return framesBefore_ + std::max<int64_t>(rest - 1, 0);
+}
+
+void ShowLength::sceneBegins(std::string_view id, int64_t frame)
+{
+    for (size_t i = current_; i < lengths_.size(); ++i) {
+        if (show::scenes()[i].id != id) continue;
+        current_ = i;
+        framesBefore_ = frame - 1;
+        return;
+    }
+}
+
+}  // namespace host
