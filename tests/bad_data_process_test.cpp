@@ -11,6 +11,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "show/scenes.h"
 #include "support/assets_fixtures.h"
 #include "support/files.h"
 #include "support/process.h"
@@ -20,14 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ScratchDir;
-
-const char* const kFiles[] = {
-    "intropic.raw", "vexaline.raw", "vexaline.pal", "wormhole.raw", "wormhole.pal", "bump.raw",
-    "b_coding.raw", "b_music.raw",  "b_art.raw",    "colblob.raw",  "colblob.pal",  "envmap.raw",
-    "envmap.pal",   "flare.raw",    "flare.pal",    "fractal.raw",  "fractal.pal",  "dragon.raw",
-    "dragon.pal",   "blob.x",       "blob2.x",      "spikboll.x",   "orri.x",       "boll.x",
-    "spline1.spl",  "spline2.spl",  "spline3.spl",  "spline4.spl",  "veriviva.xm",
-};
 
 enum class Damage { Missing, Empty, CutInHalf, RandomBytes, Directory, Fifo, DevZero, HugeSparse, NoFinalTerminator };
 const std::pair<Damage, const char*> kDamages[] = {
@@ -109,7 +102,7 @@ std::string outcome(int status, const std::string& out, const std::string& err)
     return "\"" + line + "\", status " + std::to_string(status);
 }
 
-struct BadData : ::testing::TestWithParam<const char*> {};
+struct BadData : ::testing::TestWithParam<std::string> {};
 
 TEST_P(BadData, EndsWithItsOneLineOrPlaysOn)
 {
@@ -214,7 +207,7 @@ TEST(CraftedNumbers, EveryRendererPlaysThemToTheEnd)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFile, BadData, ::testing::ValuesIn(kFiles), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(EveryFile, BadData, ::testing::ValuesIn(show::showDataFileNames()), [](const auto& info) {
     std::string n = info.param;
     for (char& c : n)
         if (!std::isalnum(uint8_t(c))) c = '_';

@@ -8,7 +8,6 @@
 
 #include "images/flights.h"
 #include "show/scenes.h"
-#include "show/show.h"
 #include "support/assets_fixtures.h"
 
 namespace {
@@ -19,9 +18,9 @@ TEST(SceneTable, NamesEveryGeneratedFileAndNoOther)
 {
     const std::filesystem::path data = testing_support::generatedDataDir();
     if (data.empty()) GTEST_SKIP() << "no generated data";
-    std::set<std::string> named{withoutFolder(show::kMusicFile)};
-    for (const show::Scene& scene : show::scenes())
-        for (const std::string& name : show::dataFileNames(scene)) named.insert(name);
+    const std::vector<std::string> files = show::showDataFileNames();
+    const std::set<std::string> named(files.begin(), files.end());
+    EXPECT_EQ(named.size(), files.size()) << "a file named twice";
     std::set<std::string> generated;
     for (const auto& entry : std::filesystem::directory_iterator(data))
         if (entry.path().filename().string().front() != '.') generated.insert(entry.path().filename().string());

@@ -1,5 +1,7 @@
 #include "show/scenes.h"
 
+#include <algorithm>
+
 #include "assets/scene_assets.h"
 #include "effects/blobs.h"
 #include "effects/credits.h"
@@ -9,6 +11,7 @@
 #include "effects/plasma.h"
 #include "effects/wormhole.h"
 #include "render3d/spline_flight.h"
+#include "show/show.h"
 
 namespace show {
 
@@ -107,11 +110,21 @@ const Scene* findScene(std::string_view id)
     return nullptr;
 }
 
+namespace {
+
+std::string_view withoutFolder(std::string_view dosName)
+{
+    if (const size_t slash = dosName.rfind('\\'); slash != std::string_view::npos) dosName.remove_prefix(slash + 1);
+    return dosName;
+}
+
+}  // namespace
+
 std::vector<std::string> dataFileNames(const Scene& scene)
 {
     std::vector<std::string> names;
-    for (std::string_view file : scene.files) {
-        if (const size_t slash = file.rfind('\\'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+    for (const char* dosName : scene.files) {
+        const std::string_view file = withoutFolder(dosName);
         if (file.find('.') != std::string_view::npos) {
             names.emplace_back(file);
         } else {
@@ -119,6 +132,16 @@ std::vector<std::string> dataFileNames(const Scene& scene)
             names.push_back(std::string(file) + ".pal");
         }
     }
+    return names;
+}
+
+std::vector<std::string> showDataFileNames()
+{
+    std::vector<std::string> names;
+    for (const Scene& scene : table())
+        for (std::string& name : dataFileNames(scene))
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    names.emplace_back(withoutFolder(kMusicFile));
     return names;
 }
 

@@ -37,6 +37,9 @@ std::span<const Scene> scenes();
 const Scene* findScene(std::string_view id);
 // The files a scene reads, by their names in data/ ("blob.x", "wormhole.raw", "wormhole.pal").
 std::vector<std::string> dataFileNames(const Scene& scene);
+// Every file the show reads, by its name in data/, each once: the scenes' in their order, then
+// the music.
+std::vector<std::string> showDataFileNames();
 // A flight's files.
 inline const char* flightObject(const Scene& scene) { return scene.files.at(0); }
 inline const char* flightTexture(const Scene& scene) { return scene.files.at(1); }

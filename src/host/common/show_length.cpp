@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <fstream>
 #include <numeric>
+#include <optional>
+#include <sstream>
+#include <string>
 
 #include "pc/dos_files.h"
 #include "render3d/spline_flight.h"
@@ -10,19 +13,34 @@
 
 namespace host {
 
+namespace {
+
+// The point count a path file begins with. Only a regular file is opened, and only its first
+// bytes read: a FIFO or a device in its place is the show's to report, not this estimate's.
+std::optional<int32_t> pathPoints(const std::filesystem::path& driveRoot, const char* dosName)
+{
+    const auto file = pc::resolveDosPath(driveRoot, dosName);
+    std::error_code ec;
+    if (!file || !std::filesystem::is_regular_file(*file, ec)) return std::nullopt;
+    std::ifstream in(*file, std::ios::binary);
+    char head[32] = {};
+    in.read(head, sizeof head - 1);
+    std::istringstream text(std::string(head, size_t(in.gcount())));
+    int32_t points = 0;
+    if (!(text >> points)) return std::nullopt;
+    return points;
+}
+
+}  // namespace
+
 std::vector<int64_t> sceneLengths(const std::filesystem::path& driveRoot)
 {
     std::vector<int64_t> lengths;
     for (const show::Scene& scene : show::scenes()) {
         int64_t frames = scene.frames;
-        if (scene.flight) {
-            // A path file begins with its point count.
-            int32_t points = 0;
-            if (const auto file = pc::resolveDosPath(driveRoot, show::flightPath(scene))) {
-                std::ifstream in(*file);
-                if (in >> points) frames = render3d::flightFrames(points);
-            }
-        }
+        if (scene.flight)
+            if (const auto points = pathPoints(driveRoot, show::flightPath(scene)))
+                frames = render3d::flightFrames(*points);
         lengths.push_back(frames);
     }
     return lengths;
