@@ -21,13 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The capture program sits in the build folder, one above this benchmark, beside data/.
-fs::path captureProgram()
-{
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return self.parent_path().parent_path() / "vexaline-capture";
-}
+fs::path captureProgram() { return VEXALINE_CAPTURE; }
 
 double childCpuSeconds()
 {

@@ -69,14 +69,14 @@ void splineFlightFrame(benchmark::State& state)
                                   at(path.positionX), at(path.positionY), at(path.positionZ), 600);
         const int32_t visible = render3d::collectVisibleFaces(work, faceOrder);
         render3d::sortFacesFarToNear(work, faceOrder, visible);
-        render3d::drawSceneFaces(faceOrder, visible, render3d::sceneFrame);
+        render3d::drawSceneFaces(faceOrder, visible, render3d::flightScreenBuffer);
         render3d::drawFrameBorder(1, 2, 318, 199);
-        benchmark::DoNotOptimize(render3d::sceneFrame.data());
+        benchmark::DoNotOptimize(render3d::flightScreenBuffer.data());
         state.PauseTiming();
-        pixels =
-            std::count_if(render3d::sceneFrame.begin(), render3d::sceneFrame.end(), [](uint8_t p) { return p != 0; });
+        pixels = std::count_if(render3d::flightScreenBuffer.begin(), render3d::flightScreenBuffer.end(),
+                               [](uint8_t p) { return p != 0; });
         state.ResumeTiming();
-        render3d::sceneFrame.fill(0);
+        render3d::flightScreenBuffer.fill(0);
     }
     assets::freeSceneAssets();
     state.SetLabel(show::flightObject(scene));

@@ -52,9 +52,9 @@ void drawFlightFrames()
                                   at(path.positionX), at(path.positionY), at(path.positionZ), 600);
         const int32_t visible = render3d::collectVisibleFaces(work, assets::faceOrder.get());
         render3d::sortFacesFarToNear(work, assets::faceOrder.get(), visible);
-        render3d::drawSceneFaces(assets::faceOrder.get(), visible, render3d::sceneFrame);
+        render3d::drawSceneFaces(assets::faceOrder.get(), visible, render3d::flightScreenBuffer);
         render3d::drawFrameBorder(1, 2, 318, 199);
-        render3d::sceneFrame.fill(0);
+        render3d::flightScreenBuffer.fill(0);
     }
 }
 

@@ -37,7 +37,7 @@ struct Scene : ::testing::Test {
         display::screenBuffer.fill(0);
         display::setVideoMode(0x13);
     }
-    const uint8_t* videoMemory() { return b.machine.memory().at(display::kVgaWindow, 64000); }
+    const uint8_t* videoMemory() { return b.machine.memory().at(pc::kVgaWindow, pc::kVgaFrameBytes); }
     bool dacIsBlack()
     {
         for (int i = 0; i < 256; ++i) {

@@ -35,17 +35,17 @@ TEST(SplineCurve, PassesThroughItsPointsAndKeepsLinesStraight)
 
 TEST(SplineFlight, FrameBorderBlacksOutTheMargin)
 {
-    render3d::sceneFrame.fill(3);
+    render3d::flightScreenBuffer.fill(3);
     render3d::drawFrameBorder(1, 2, 318, 199);
     int32_t black = 0;
-    for (uint8_t p : render3d::sceneFrame) black += p == 0;
+    for (uint8_t p : render3d::flightScreenBuffer) black += p == 0;
     EXPECT_EQ(black, 2 * 317 + 2 * 197 - 1) << "row 2 and column 1 share one pixel";
-    EXPECT_EQ(render3d::sceneFrame[2 * 320 + 1], 0);
-    EXPECT_EQ(render3d::sceneFrame[2 * 320 + 318], 0);
-    EXPECT_EQ(render3d::sceneFrame[199 * 320 + 317], 0);
-    EXPECT_EQ(render3d::sceneFrame[199 * 320 + 318], 3) << "the lower right corner stays";
-    EXPECT_EQ(render3d::sceneFrame[3 * 320 + 2], 3);
-    render3d::sceneFrame.fill(0);
+    EXPECT_EQ(render3d::flightScreenBuffer[2 * 320 + 1], 0);
+    EXPECT_EQ(render3d::flightScreenBuffer[2 * 320 + 318], 0);
+    EXPECT_EQ(render3d::flightScreenBuffer[199 * 320 + 317], 0);
+    EXPECT_EQ(render3d::flightScreenBuffer[199 * 320 + 318], 3) << "the lower right corner stays";
+    EXPECT_EQ(render3d::flightScreenBuffer[3 * 320 + 2], 3);
+    render3d::flightScreenBuffer.fill(0);
 }
 
 // A small triangle facing the viewer, flown along a straight path 5 units ahead.
@@ -95,7 +95,7 @@ struct Flight : ::testing::Test {
     }
     uint8_t shown(int32_t row, int32_t column)
     {
-        return *b.machine.memory().at(display::kVgaWindow + uint32_t(row * 320 + column), 1);
+        return *b.machine.memory().at(pc::kVgaWindow + uint32_t(row * 320 + column), 1);
     }
 };
 
@@ -121,13 +121,13 @@ TEST_F(Flight, AWaitingKeyStillLetsOneFrameBeShownAndStaysUnread)
 
     EXPECT_EQ(shown(100, 160), 6) << "the triangle at the centre, point 2 of the path";
     EXPECT_EQ(shown(2, 100), 0);
-    for (uint8_t p : render3d::sceneFrame) ASSERT_EQ(p, 0) << "the frame is left cleared";
+    for (uint8_t p : render3d::flightScreenBuffer) ASSERT_EQ(p, 0) << "the frame is left cleared";
 }
 
 TEST_F(Flight, TooShortAPathDrawsNothing)
 {
     setPath(4);
-    *b.machine.memory().at(display::kVgaWindow + 100 * 320 + 160, 1) = 42;
+    *b.machine.memory().at(pc::kVgaWindow + 100 * 320 + 160, 1) = 42;
     render3d::playSplineFlight();
     EXPECT_EQ(shown(100, 160), 42) << "the display keeps the previous picture";
     EXPECT_FLOAT_EQ(render3d::pathTime, 1.0f);
@@ -154,7 +154,7 @@ TEST_P(GeneratedFlights, EveryShownFrameKeepsItsBlackMargin)
         display::setVideoMode(0x13);
         int64_t frames = 0, framesDrawn = 0, marginPixels = 0;
         b.host.onFrame = [&](pc::Machine& m, int64_t, pc::Time) {
-            const uint8_t* shown = m.memory().at(display::kVgaWindow, 64000);
+            const uint8_t* shown = m.memory().at(pc::kVgaWindow, pc::kVgaFrameBytes);
             ++frames;
             const auto set = [shown](int32_t row, int32_t column) { return shown[row * 320 + column] != 0; };
             // Row 199 but its column 318, which the border leaves as the faces drew it.

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/fnv1a.h"
 #include "pc/sound_card.h"
 #include "pc/time.h"
 #include "support/files.h"
@@ -39,8 +40,7 @@ using testing_support::ScratchDir;
 using testing_support::slurp;
 using testing_support::TraceLine;
 
-constexpr uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ull;
-constexpr uint64_t kFnvPrime = 0x100000001b3ull;
+using pc::kFnvOffsetBasis, pc::kFnvPrime;
 
 uint64_t fnv1a64(std::string_view bytes, uint64_t hash = kFnvOffsetBasis)
 {

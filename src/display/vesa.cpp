@@ -186,7 +186,7 @@ void setUpHiColourScreen()
         pc::exitProgram(1);
     }
     uint32_t address = 0;
-    if (!setVbeMode(kHiColourMode, address)) {
+    if (!setVbeMode(pc::kHiColourMode, address)) {
         pc::printErr("Error setting vesa info\n");
         pc::exitProgram(1);
     }

@@ -9,11 +9,11 @@
 #include <cstdint>
 
 #include "pc/registers.h"
+#include "pc/vbe_bios.h"
 
 namespace display {
 
 inline constexpr int32_t kDosBufferParagraphs = 0x40;  // 1024 bytes
-inline constexpr uint16_t kHiColourMode = 0x111;
 // faithful: a scan line is taken to be 640 pixels of 2 bytes; the mode's BytesPerScanLine
 // is never read, so a card that pads its lines would show the pages sheared.
 inline constexpr uint32_t kHiColourLineBytes = 1280;

@@ -7,8 +7,6 @@ namespace display {
 
 using pc::kAttributeController, pc::kDacData, pc::kDacReadIndex, pc::kDacWriteIndex, pc::kInputStatus1, pc::kRetraceBit;
 
-const uint32_t kVgaWindow = 0xA0000;
-
 void setVideoMode(uint8_t mode)
 {
     pc::Regs r;
@@ -27,8 +25,8 @@ void waitRetrace()
 
 void showScreenBuffer(const uint8_t* source)
 {
-    // 16000 32-bit words, lowest address first, in one block.
-    pc::copyToLinear(kVgaWindow, source, 16000 * sizeof(uint32_t));
+    // The whole frame, lowest address first, in one block.
+    pc::copyToLinear(pc::kVgaWindow, source, kScreenBytes);
 }
 
 void setDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue)

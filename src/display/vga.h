@@ -5,16 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/memory.h"
+
 namespace display {
 
 // 256 entries of red, green, blue, each a 6-bit DAC value; entry i at bytes 3i..3i+2.
 using Palette = std::array<uint8_t, 768>;
-// Mode 13h's picture: 320x200 palette indices, row-major, pixel (x, y) at byte y * 320 + x.
-inline constexpr int32_t kScreenWidth = 320, kScreenHeight = 200;
-using ScreenBuffer = std::array<uint8_t, size_t(kScreenWidth) * kScreenHeight>;
-
-// Linear address of the mode 13h video memory.
-extern const uint32_t kVgaWindow;
+// Mode 13h's picture: palette indices, row-major, pixel (x, y) at byte y * kScreenWidth + x.
+inline constexpr int32_t kScreenWidth = pc::kVgaFrameWidth, kScreenHeight = pc::kVgaFrameHeight;
+inline constexpr size_t kScreenBytes = pc::kVgaFrameBytes;
+using ScreenBuffer = std::array<uint8_t, kScreenBytes>;
 
 void setVideoMode(uint8_t mode);
 void waitRetrace();

@@ -57,14 +57,14 @@ void buildBumpPalette()
 void buildBumpHeights()
 {
     uint8_t* h = bumpHeights.get();
-    std::copy(bumpBase.get(), bumpBase.get() + 64000, h);
+    std::copy(bumpBase.get(), bumpBase.get() + display::kScreenBytes, h);
     const uint8_t* picture = creditPictures[size_t(creditIndex)].get();
     for (int32_t y = 0; y < kPictureHeight; ++y)
         for (int32_t x = 0; x < kPictureWidth; ++x) {
             uint8_t& height = h[(kPictureTop + y) * kWidth + kPictureLeft + x];
             height = uint8_t(std::min(int32_t(height) + int32_t(picture[y * kPictureWidth + x]), 255));
         }
-    // faithful: entry k holds the differences around height pixel k + 320, the pixel one row
+    // faithful: entry k holds the differences around height pixel k + kWidth, the pixel one row
     // below the screen pixel that reads it.
     for (int32_t k = 0; k < kSlopeCount; ++k) {
         slopeX[size_t(k)] = int16_t((int32_t(h[k + 319]) - int32_t(h[k + 321])) >> 1);
@@ -160,17 +160,17 @@ void lightRelief(display::ScreenBuffer& target)
 
 void makeCreditBuffers()
 {
-    bumpBase = std::make_unique<uint8_t[]>(64000);
-    bumpHeights = std::make_unique<uint8_t[]>(64000);
-    slopeX = std::make_unique<int16_t[]>(64000);
-    slopeY = std::make_unique<int16_t[]>(64000);
+    bumpBase = std::make_unique<uint8_t[]>(display::kScreenBytes);
+    bumpHeights = std::make_unique<uint8_t[]>(display::kScreenBytes);
+    slopeX = std::make_unique<int16_t[]>(display::kScreenBytes);
+    slopeY = std::make_unique<int16_t[]>(display::kScreenBytes);
     for (auto& picture : creditPictures) picture = std::make_unique<uint8_t[]>(kPictureSize);
 }
 
 void setUpCredits()
 {
     makeCreditBuffers();
-    assets::loadRawPicture(kReliefFile, bumpBase.get(), 64000);
+    assets::loadRawPicture(kReliefFile, bumpBase.get(), display::kScreenBytes);
     for (size_t i = 0; i < creditPictures.size(); ++i)
         assets::loadRawPicture(kCreditFiles[i], creditPictures[i].get(), kPictureSize);
     buildLightTable();

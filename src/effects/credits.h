@@ -23,10 +23,11 @@ extern int32_t creditTimer;
 extern float lightPointA, lightPointB;
 
 // The scene's working buffers, alive from its set-up to its tear-down.
-extern std::unique_ptr<uint8_t[]> bumpBase;                       // 64000 heights
-extern std::unique_ptr<uint8_t[]> bumpHeights;                    // 64000 heights
-extern std::unique_ptr<int16_t[]> slopeX;                         // 64000 entries, 0..63359 used
-extern std::unique_ptr<int16_t[]> slopeY;                         // 64000 entries, 0..63359 used
+// One entry per screen pixel each; of the slopes, all but the last two rows' are used.
+extern std::unique_ptr<uint8_t[]> bumpBase;     // heights
+extern std::unique_ptr<uint8_t[]> bumpHeights;  // heights
+extern std::unique_ptr<int16_t[]> slopeX;
+extern std::unique_ptr<int16_t[]> slopeY;
 extern std::array<std::unique_ptr<uint8_t[]>, 3> creditPictures;  // 280x120 heights each
 
 void buildLightTable();

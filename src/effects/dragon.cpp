@@ -20,7 +20,7 @@ void runDragon()
     // Both the first and the last view are shown: 101 copies straight from the picture.
     // faithful: rows 0..29 and 330..449 are read from the file but never shown.
     for (int32_t top = kDragonFirstTop; top >= kDragonLastTop; --top) {
-        display::showScreenBuffer(dragonPicture.get() + top * 320);
+        display::showScreenBuffer(dragonPicture.get() + top * display::kScreenWidth);
         display::waitRetrace();
     }
     do {

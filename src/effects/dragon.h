@@ -10,7 +10,7 @@ namespace effects {
 
 inline constexpr const char* kDragonPictureFile = "data\\dragon.raw";
 inline constexpr const char* kDragonPaletteFile = "data\\dragon.pal";
-constexpr int32_t kDragonPictureSize = 320 * 450;
+constexpr int32_t kDragonPictureSize = display::kScreenWidth * 450;
 constexpr int32_t kDragonFirstTop = 130, kDragonLastTop = 30;
 constexpr int32_t kDragonHeldFrames = 60;
 // The mode set's empty screen, then one frame per view, then the held ones.

@@ -9,13 +9,13 @@
 
 namespace effects {
 
-std::array<uint8_t, 64000> logoPicture{};
+display::ScreenBuffer logoPicture{};
 WaveTable logoWaves{};
-std::array<uint8_t, 64000> displacementMap{};
+display::ScreenBuffer displacementMap{};
 std::array<int32_t, 4> logoPhase{};
 
 namespace {
-constexpr int32_t kWidth = display::kScreenWidth;
+constexpr int32_t kWidth = display::kScreenWidth, kHeight = display::kScreenHeight;
 }  // namespace
 
 void buildLogoWaves()
@@ -42,7 +42,7 @@ void refractPlain(const uint8_t* m, const uint8_t* picture, uint8_t* out, int32_
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
 #define VEXALINE_WIDE_REFRACT 1
 
-// Sixteen pixels a step: the offsets dy * 320 + dx in 16-bit lanes (neighbours that differ by at
+// Sixteen pixels a step: the offsets dy * kWidth + dx in 16-bit lanes (neighbours that differ by at
 // most 6 give at most 6 * 321), the picture read one pixel at a time. Columns 0..303 go this way.
 __attribute__((target("avx2"))) void refractWide(const uint8_t* m, const uint8_t* picture, uint8_t* out)
 {
@@ -104,10 +104,11 @@ void rebuildDisplacementMap()
     // The two column waves are the same on every row: summed once a frame.
     int32_t columnTerms[kWidth];
     for (int32_t c = 0; c < kWidth; ++c)
-        columnTerms[c] = int32_t(logoWaves[size_t(320 - c + p[1])][1]) + logoWaves[size_t(320 - c + p[3])][3];
+        columnTerms[c] = int32_t(logoWaves[size_t(kWidth - c + p[1])][1]) + logoWaves[size_t(kWidth - c + p[3])][3];
     uint8_t* out = displacementMap.data();
-    for (int32_t r = 0; r < 200; ++r, out += kWidth) {
-        const uint16_t rowTerms = uint16_t(logoWaves[size_t(200 - r + p[0])][0] + logoWaves[size_t(200 - r + p[2])][2]);
+    for (int32_t r = 0; r < kHeight; ++r, out += kWidth) {
+        const uint16_t rowTerms =
+            uint16_t(logoWaves[size_t(kHeight - r + p[0])][0] + logoWaves[size_t(kHeight - r + p[2])][2]);
         for (int32_t c = 0; c < kWidth; ++c) out[c] = uint8_t(uint32_t(rowTerms + columnTerms[c]) >> 8);
     }
 }

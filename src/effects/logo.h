@@ -14,9 +14,9 @@ inline constexpr const char* kLogoPaletteFile = "data\\vexaline.pal";
 // The frame clock's count at which the scene ends.
 inline constexpr int32_t kLogoFrames = 500;
 
-extern std::array<uint8_t, 64000> logoPicture;
+extern display::ScreenBuffer logoPicture;
 extern WaveTable logoWaves;
-extern std::array<uint8_t, 64000> displacementMap;  // 320x200, row-major
+extern display::ScreenBuffer displacementMap;
 extern std::array<int32_t, 4> logoPhase;
 
 void buildLogoWaves();

@@ -9,6 +9,10 @@ display::Palette plasmaPalette{};
 std::array<int32_t, 4> plasmaPhase{};
 int32_t colourShift = 0;
 
+namespace {
+constexpr int32_t kWidth = display::kScreenWidth, kHeight = display::kScreenHeight;
+}  // namespace
+
 void buildPlasmaWaves()
 {
     buildWaveTrack(plasmaWaves, 0, 0.006666666666666666, 8192);
@@ -52,15 +56,15 @@ void drawPlasma(display::ScreenBuffer& target, int32_t shift)
 {
     const int32_t* p = plasmaPhase.data();
     // The two column waves are the same on every row: summed once a frame.
-    int32_t columnTerms[320];
-    for (int32_t x = 0; x < 320; ++x)
-        columnTerms[x] = int32_t(plasmaWaves[size_t(320 - x + p[2])][2]) + plasmaWaves[size_t(320 - x + p[3])][3];
+    int32_t columnTerms[kWidth];
+    for (int32_t x = 0; x < kWidth; ++x)
+        columnTerms[x] = int32_t(plasmaWaves[size_t(kWidth - x + p[2])][2]) + plasmaWaves[size_t(kWidth - x + p[3])][3];
     uint8_t* out = target.data();
-    for (int32_t y = 0; y < 200; ++y, out += 320) {
+    for (int32_t y = 0; y < kHeight; ++y, out += kWidth) {
         const int16_t rowTerms =
-            int16_t(plasmaWaves[size_t(200 - y + p[0])][0] + plasmaWaves[size_t(200 - y + p[1])][1]);
+            int16_t(plasmaWaves[size_t(kHeight - y + p[0])][0] + plasmaWaves[size_t(kHeight - y + p[1])][1]);
         const int32_t base = shift + y;
-        for (int32_t x = 0; x < 320; ++x)
+        for (int32_t x = 0; x < kWidth; ++x)
             out[x] = uint8_t((((rowTerms + columnTerms[x]) >> 8) + base) & 254) + 1;  // odd colours only
     }
 }

@@ -35,8 +35,8 @@ void buildTunnelTables()
         // 384 / 3.1415927: one turn spans 768 angle units, the texture's 256 columns three times.
         const int32_t u = int32_t(double(a) * 384 * 0.3183098814814536) & 255;
         for (float r = 2.0f; r < 400; r += 0.4f) {
-            const int32_t x = int32_t(r * cosA + 320);
-            const int32_t y = int32_t(r * sinA + 200);
+            const int32_t x = int32_t(r * cosA + render3d::kTunnelTableWidth / 2);
+            const int32_t y = int32_t(r * sinA + render3d::kTunnelTableHeight / 2);
             if (uint32_t(x) >= uint32_t(render3d::kTunnelTableWidth) ||
                 uint32_t(y) >= uint32_t(render3d::kTunnelTableHeight))
                 continue;
@@ -75,9 +75,9 @@ void drawTunnel(display::ScreenBuffer& target)
     // loads and stores a pixel at a time would take beside the texel reads themselves. Entry k
     // of the word is the k-th in memory, as on every processor this program is built for.
     static_assert(std::endian::native == std::endian::little);
-    for (int32_t y = 0; y < 200; ++y, out += 320) {
+    for (int32_t y = 0; y < display::kScreenHeight; ++y, out += display::kScreenWidth) {
         const uint16_t* row = tunnelTexelTable.data() + windowOffset + y * render3d::kTunnelTableWidth;
-        for (int32_t x = 0; x < 320; x += 4) {
+        for (int32_t x = 0; x < display::kScreenWidth; x += 4) {
             uint64_t entries;
             std::memcpy(&entries, row + x, sizeof entries);
             uint32_t four = 0;

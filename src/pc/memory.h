@@ -14,7 +14,9 @@ namespace pc {
 
 inline constexpr uint32_t kVgaWindow = 0xA0000;
 inline constexpr uint32_t kTextScreen = 0xB8000;
-inline constexpr size_t kVgaFrameBytes = 64000;
+// Mode 13h's picture in the window: one byte a pixel, row after row.
+inline constexpr int32_t kVgaFrameWidth = 320, kVgaFrameHeight = 200;
+inline constexpr size_t kVgaFrameBytes = size_t(kVgaFrameWidth) * kVgaFrameHeight;
 inline constexpr uint32_t kConventionalTop = 0x100000;
 // Where the SVGA card decodes its video memory on the bus (the PhysBasePtr it reports).
 inline constexpr uint32_t kFrameBufferPhysical = 0xE0000000;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "fnv1a.h"
 #include "machine.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
@@ -212,10 +213,10 @@ void makePicture(const GraphicsFrame& frame, Picture& picture)
 
 uint64_t fnv1a64(const uint8_t* data, size_t size)
 {
-    uint64_t h = 0xcbf29ce484222325ull;
+    uint64_t h = kFnvOffsetBasis;
     for (size_t i = 0; i < size; ++i) {
         h ^= data[i];
-        h *= 0x100000001b3ull;
+        h *= kFnvPrime;
     }
     return h;
 }

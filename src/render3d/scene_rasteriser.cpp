@@ -91,9 +91,9 @@ struct FillEdge {
 // One row of the polygon fill, from one column left of the left edge to the right edge.
 void fillRow(const FillEdge& left, const FillEdge& right, int32_t row, display::ScreenBuffer& frame)
 {
-    if (row < 0 || row >= kFrameHeight) return;  // the count of a side can reach one row below
+    if (row < 0 || row >= display::kScreenHeight) return;  // the count of a side can reach one row below
     const float xL = left.x - 1;
-    const int64_t start = nearest(double(row) * kFrameWidth + xL);
+    const int64_t start = nearest(double(row) * display::kScreenWidth + xL);
     const int64_t pixels = int64_t(truncated(right.x)) - truncated(xL);
     if (start < 0 || start + std::max<int64_t>(pixels, 0) > int64_t(frame.size())) return;
     fillTextureSpan(xL, right.x, left.u, right.u, left.v, right.v, frame.data() + start);
@@ -120,7 +120,7 @@ int32_t countOutsideCorners(const ClipPolygon& triangle)
     return outside;
 }
 
-void drawSceneFaces(const int32_t* faceOrder, int32_t count, display::ScreenBuffer& sceneFrame)
+void drawSceneFaces(const int32_t* faceOrder, int32_t count, display::ScreenBuffer& target)
 {
     const Object3D& object = *assets::workObject;
     // A corner's side of the window and its walk values belong to its vertex: taken once a
@@ -149,28 +149,28 @@ void drawSceneFaces(const int32_t* faceOrder, int32_t count, display::ScreenBuff
         if (outside == 0) {
             if (perVertex)
                 fillWalkTriangle(detail::vertexCorners[face.vertex0], detail::vertexCorners[face.vertex1],
-                                 detail::vertexCorners[face.vertex2], sceneFrame);
+                                 detail::vertexCorners[face.vertex2], target);
             else
-                fillSceneTriangle(f, sceneFrame);
+                fillSceneTriangle(f, target);
         } else if (outside < 3) {
             triangle.corners[0] = clipCorner(object.vertices[face.vertex0]);
             triangle.corners[1] = clipCorner(object.vertices[face.vertex1]);
             triangle.corners[2] = clipCorner(object.vertices[face.vertex2]);
             triangle.count = 3;
             clipToWindow(triangle, clipped);
-            fillClippedPolygon(clipped, sceneFrame);
+            fillClippedPolygon(clipped, target);
         }
         // faithful: a face with all three corners outside is skipped, even one that covers the
         // whole window.
     }
 }
 
-void fillSceneTriangle(int32_t face, display::ScreenBuffer& sceneFrame)
+void fillSceneTriangle(int32_t face, display::ScreenBuffer& target)
 {
     const Object3D& object = *assets::workObject;
     const Face3D& f = object.faces[face];
     fillWalkTriangle(walkCorner(object.vertices[f.vertex0]), walkCorner(object.vertices[f.vertex1]),
-                     walkCorner(object.vertices[f.vertex2]), sceneFrame);
+                     walkCorner(object.vertices[f.vertex2]), target);
 }
 
 void clipToWindow(const ClipPolygon& input, ClipPolygon& output)
@@ -210,7 +210,7 @@ void clipAgainstEdge(ClipPolygon& output, const ClipVertex& current, const ClipV
     }
 }
 
-void fillClippedPolygon(const ClipPolygon& polygon, display::ScreenBuffer& sceneFrame)
+void fillClippedPolygon(const ClipPolygon& polygon, display::ScreenBuffer& target)
 {
     const int32_t count = polygon.count;
     if (count <= 0) return;
@@ -230,11 +230,11 @@ void fillClippedPolygon(const ClipPolygon& polygon, display::ScreenBuffer& scene
     // past its lowest corner; what would land below the frame is dropped.
     for (int32_t remaining = count - 1; remaining > 0; --remaining) {
         while (edgeA.count != 0 && edgeB.count != 0) {
-            if (row >= kFrameHeight) return;  // nothing below here can be drawn
+            if (row >= display::kScreenHeight) return;  // nothing below here can be drawn
             if (edgeA.x < edgeB.x)
-                fillRow(edgeA, edgeB, row, sceneFrame);
+                fillRow(edgeA, edgeB, row, target);
             else
-                fillRow(edgeB, edgeA, row, sceneFrame);
+                fillRow(edgeB, edgeA, row, target);
             row += 1;
             edgeA.count -= 1;
             edgeB.count -= 1;

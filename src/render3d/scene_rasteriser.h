@@ -26,15 +26,15 @@ struct ClipPolygon {
 enum class WindowEdge { Left, Right, Top, Bottom };
 
 // Draws the faces of assets::workObject listed in the first `count` entries of faceOrder, in
-// that order, into `sceneFrame`.
-void drawSceneFaces(const int32_t* faceOrder, int32_t count, display::ScreenBuffer& sceneFrame);
+// that order, into `target`.
+void drawSceneFaces(const int32_t* faceOrder, int32_t count, display::ScreenBuffer& target);
 
 // How many of the triangle's three corners lie outside the clip window (0..3).
 int32_t countOutsideCorners(const ClipPolygon& triangle);
 
 // The fixed-point path for face `face` of assets::workObject, whose corners lie inside the
 // window; rows 3..199 and columns 1..318 at most.
-void fillSceneTriangle(int32_t face, display::ScreenBuffer& sceneFrame);
+void fillSceneTriangle(int32_t face, display::ScreenBuffer& target);
 
 // Sutherland-Hodgman against the left, right, top and bottom window edges, in that order.
 void clipToWindow(const ClipPolygon& input, ClipPolygon& output);
@@ -43,9 +43,9 @@ void clipToWindow(const ClipPolygon& input, ClipPolygon& output);
 // corners. Corners beyond the polygon's capacity are dropped.
 void clipAgainstEdge(ClipPolygon& output, const ClipVertex& current, const ClipVertex& next, WindowEdge edge);
 
-// Fills a convex polygon inside the window into `sceneFrame` from the scene texture. Rows past
+// Fills a convex polygon inside the window into `target` from the scene texture. Rows past
 // the frame's last row are dropped.
-void fillClippedPolygon(const ClipPolygon& polygon, display::ScreenBuffer& sceneFrame);
+void fillClippedPolygon(const ClipPolygon& polygon, display::ScreenBuffer& target);
 
 // Writes trunc(xR) - trunc(xL) texels of the scene texture from `start` on, u and v (whole
 // texels) stepping linearly from (uL, vL) over xR - xL columns.

@@ -25,13 +25,17 @@ inline uint8_t texelAt(const SpanTexels& texels, int32_t u, int32_t v)
     return texels[uint32_t((v & 0xFF00) + (u >> 8)) & 0xFFFFu];
 }
 
-inline uint8_t* pixelAt(SpanFrame& frame, const TriangleSpan& s) { return frame.data() + (s.row * 320 + s.first); }
+inline uint8_t* pixelAt(display::ScreenBuffer& frame, const TriangleSpan& s)
+{
+    return frame.data() + (s.row * display::kScreenWidth + s.first);
+}
 
-void zBufferedSpan(const TriangleSpan& span, SpanFrame& frame, int32_t* depthBuffer, const SpanTexels& texels)
+void zBufferedSpan(const TriangleSpan& span, display::ScreenBuffer& frame, int32_t* depthBuffer,
+                   const SpanTexels& texels)
 {
     TriangleSpan s = span;
     uint8_t* out = pixelAt(frame, s);
-    int32_t* depth = depthBuffer + (s.row * 320 + s.first);
+    int32_t* depth = depthBuffer + (s.row * display::kScreenWidth + s.first);
     for (int32_t i = 0; i < s.count; ++i) {
         if (s.z < depth[i]) {
             depth[i] = s.z;
@@ -44,8 +48,8 @@ void zBufferedSpan(const TriangleSpan& span, SpanFrame& frame, int32_t* depthBuf
 }
 
 // Only the cells of the span's row that lie inside the table are compared against.
-void depthTestedSpan(const TriangleSpan& span, SpanFrame& frame, const int32_t* wallTable, int32_t windowOffset,
-                     const SpanTexels& texels)
+void depthTestedSpan(const TriangleSpan& span, display::ScreenBuffer& frame, const int32_t* wallTable,
+                     int32_t windowOffset, const SpanTexels& texels)
 {
     const int64_t rowBase = int64_t(windowOffset) + int64_t(span.row) * kTunnelTableWidth;
     const int64_t first = std::max(int64_t(span.first), -rowBase);
@@ -54,7 +58,7 @@ void depthTestedSpan(const TriangleSpan& span, SpanFrame& frame, const int32_t* 
     const int32_t skipped = int32_t(first - span.first);
     int32_t u = add32(span.u, mul32(skipped, span.du)), v = add32(span.v, mul32(skipped, span.dv));
     int32_t z = add32(span.z, mul32(skipped, span.dz));
-    uint8_t* out = frame.data() + (span.row * 320 + first);
+    uint8_t* out = frame.data() + (span.row * display::kScreenWidth + first);
     const int32_t* wall = wallTable + (rowBase + first);
     for (int64_t i = 0, count = last - first + 1; i < count; ++i) {
         if (z < wall[i]) out[i] = texelAt(texels, u, v);
@@ -64,7 +68,7 @@ void depthTestedSpan(const TriangleSpan& span, SpanFrame& frame, const int32_t* 
     }
 }
 
-void textureSpan(const TriangleSpan& span, SpanFrame& frame, const SpanTexels& texels)
+void textureSpan(const TriangleSpan& span, display::ScreenBuffer& frame, const SpanTexels& texels)
 {
     TriangleSpan s = span;
     uint8_t* out = pixelAt(frame, s);
@@ -75,8 +79,8 @@ void textureSpan(const TriangleSpan& span, SpanFrame& frame, const SpanTexels& t
     }
 }
 
-void zBufferedPlain(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame, int32_t* depth,
-                    const SpanTexels& texels)
+void zBufferedPlain(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, display::ScreenBuffer& frame,
+                    int32_t* depth, const SpanTexels& texels)
 {
     walkTriangle(c0, c1, c2, [&](const TriangleSpan& s) { zBufferedSpan(s, frame, depth, texels); });
 }
@@ -223,11 +227,11 @@ struct WideEdge {
 
 // The z-buffered span from the wide walk: lane k of a group is pixel k's value.
 WIDE inline void zBufferedRowWide(int32_t row, int32_t first, int32_t count, __m128i start, __m128i step,
-                                  SpanFrame& frame, int32_t* depthBuffer, const SpanTexels& texels)
+                                  display::ScreenBuffer& frame, int32_t* depthBuffer, const SpanTexels& texels)
 {
     const uint8_t* outEnd = frame.data() + frame.size();
-    uint8_t* out = frame.data() + (row * 320 + first);
-    int32_t* depth = depthBuffer + (row * 320 + first);
+    uint8_t* out = frame.data() + (row * display::kScreenWidth + first);
+    int32_t* depth = depthBuffer + (row * display::kScreenWidth + first);
     const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i starts = _mm256_castsi128_si256(start), steps = _mm256_castsi128_si256(step);
     const __m256i du = _mm256_permutevar8x32_epi32(steps, _mm256_set1_epi32(1));
@@ -287,8 +291,8 @@ WIDE inline void walkOneSpanLate(const WalkCorner& c0, const WalkCorner& c1, con
 
 // Flattened, so that the walk and its span loop are compiled for the wide processor together.
 WIDE __attribute__((flatten)) void depthTestedWide(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2,
-                                                   SpanFrame& frame, const int32_t* wall, int32_t windowOffset,
-                                                   const SpanTexels& texels)
+                                                   display::ScreenBuffer& frame, const int32_t* wall,
+                                                   int32_t windowOffset, const SpanTexels& texels)
 {
     walkOneSpanLate<SpanV::FromEdges, WalkZ::Carried>(
         c0, c1, c2, [&](int32_t row, int32_t first, int32_t count, __m128i start, __m128i step) {
@@ -297,7 +301,7 @@ WIDE __attribute__((flatten)) void depthTestedWide(const WalkCorner& c0, const W
 }
 
 WIDE __attribute__((flatten)) void texturedWide(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2,
-                                                SpanFrame& frame, const SpanTexels& texels)
+                                                display::ScreenBuffer& frame, const SpanTexels& texels)
 {
     walkOneSpanLate<SpanV::WholeTexelEnds, WalkZ::None>(
         c0, c1, c2, [&](int32_t row, int32_t first, int32_t count, __m128i start, __m128i step) {
@@ -306,7 +310,7 @@ WIDE __attribute__((flatten)) void texturedWide(const WalkCorner& c0, const Walk
 }
 
 WIDE __attribute__((flatten)) void zBufferedWide(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2,
-                                                 SpanFrame& frame, int32_t* depth, const SpanTexels& texels)
+                                                 display::ScreenBuffer& frame, int32_t* depth, const SpanTexels& texels)
 {
     walkOneSpanLate<SpanV::FromEdges, WalkZ::Carried>(
         c0, c1, c2, [&](int32_t row, int32_t first, int32_t count, __m128i start, __m128i step) {
@@ -326,7 +330,7 @@ bool processorHasWideSpans() { return false; }
 
 bool wideSpans = processorHasWideSpans();
 
-void zBufferedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
+void zBufferedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, display::ScreenBuffer& frame,
                        int32_t* depth, const SpanTexels& texels)
 {
 #if VEXALINE_WIDE_SPANS
@@ -335,7 +339,7 @@ void zBufferedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCor
     zBufferedPlain(c0, c1, c2, frame, depth, texels);
 }
 
-void depthTestedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
+void depthTestedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, display::ScreenBuffer& frame,
                          const int32_t* wall, int32_t windowOffset, const SpanTexels& texels)
 {
 #if VEXALINE_WIDE_SPANS
@@ -344,7 +348,7 @@ void depthTestedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkC
     walkTriangle(c0, c1, c2, [&](const TriangleSpan& s) { depthTestedSpan(s, frame, wall, windowOffset, texels); });
 }
 
-void texturedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
+void texturedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, display::ScreenBuffer& frame,
                       const SpanTexels& texels)
 {
 #if VEXALINE_WIDE_SPANS

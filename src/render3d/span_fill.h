@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "display/vga.h"
 #include "render3d/triangle_walk.h"
 
 namespace render3d {
@@ -16,7 +17,6 @@ constexpr int32_t kTunnelTableWidth = 640, kTunnelTableHeight = 400;
 constexpr int32_t kTunnelTableSize = kTunnelTableWidth * kTunnelTableHeight;
 
 using SpanTexels = std::array<uint8_t, 65536>;
-using SpanFrame = std::array<uint8_t, 64000>;  // 320x200, row-major
 
 // Whether the eight-pixel form runs: on when the processor has it. Tests turn it off to
 // compare the two.
@@ -24,18 +24,18 @@ extern bool wideSpans;
 
 // The walk of corners c0, c1, c2, each pixel texel(u, v) where z < depth; depth (one entry per
 // frame pixel) takes the new z.
-void zBufferedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
+void zBufferedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, display::ScreenBuffer& frame,
                        int32_t* depth, const SpanTexels& texels);
 
 // The walk of corners c0, c1, c2, each pixel texel(u, v) where z < wall[windowOffset + row * 640
 // + column]. The wall (kTunnelTableSize entries) is only read, and never outside itself: a pixel
 // whose entry would lie outside is not drawn.
-void depthTestedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
+void depthTestedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, display::ScreenBuffer& frame,
                          const int32_t* wall, int32_t windowOffset, const SpanTexels& texels);
 
 // The walk of corners c0, c1, c2 with v running between whole texel rows and no depth, each
 // pixel texel(u, v).
-void texturedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, SpanFrame& frame,
+void texturedTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkCorner& c2, display::ScreenBuffer& frame,
                       const SpanTexels& texels);
 
 }  // namespace render3d

@@ -12,7 +12,7 @@
 
 namespace render3d {
 
-display::ScreenBuffer sceneFrame{};
+display::ScreenBuffer flightScreenBuffer{};
 float pathTime = 0;
 
 namespace {
@@ -51,12 +51,12 @@ float evalCatmullRom(const float* channel, float t)
 void drawFrameBorder(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     for (int32_t x = x0; x < x1; ++x) {
-        sceneFrame[size_t(y0 * 320 + x)] = 0;
-        sceneFrame[size_t(y1 * 320 + x)] = 0;
+        flightScreenBuffer[size_t(y0 * display::kScreenWidth + x)] = 0;
+        flightScreenBuffer[size_t(y1 * display::kScreenWidth + x)] = 0;
     }
     for (int32_t y = y0; y < y1; ++y) {
-        sceneFrame[size_t(y * 320 + x0)] = 0;
-        sceneFrame[size_t(y * 320 + x1)] = 0;
+        flightScreenBuffer[size_t(y * display::kScreenWidth + x0)] = 0;
+        flightScreenBuffer[size_t(y * display::kScreenWidth + x1)] = 0;
     }
 }
 
@@ -78,10 +78,10 @@ void playSplineFlight()
         placeAndProject(*assets::sourceObject, work, a, b, c, x, y, z, kProjectionScale);
         const int32_t visible = collectVisibleFaces(work, faceOrder);
         sortFacesFarToNear(work, faceOrder, visible);
-        drawSceneFaces(faceOrder, visible, sceneFrame);
+        drawSceneFaces(faceOrder, visible, flightScreenBuffer);
         drawFrameBorder(1, 2, 318, 199);
-        display::showScreenBuffer(sceneFrame.data());
-        sceneFrame.fill(0);
+        display::showScreenBuffer(flightScreenBuffer.data());
+        flightScreenBuffer.fill(0);
         // faithful: the key is tested only after a frame is shown, so a key that is already
         // waiting still lets one frame through.
         if (display::keyWaiting()) return;

@@ -8,8 +8,8 @@
 
 namespace render3d {
 
-// The player's frame, in the ScreenBuffer layout; left cleared after every frame.
-extern display::ScreenBuffer sceneFrame;
+// The player's own screen buffer, left cleared after every frame.
+extern display::ScreenBuffer flightScreenBuffer;
 // The path parameter of the running flight: point trunc(t) + 1 plus the fraction of t.
 extern float pathTime;
 
@@ -17,7 +17,7 @@ extern float pathTime;
 // trunc(t) + 1 to point trunc(t) + 2.
 float evalCatmullRom(const float* channel, float t);
 
-// Zeroes the outline of the rectangle (x0, y0)-(x1, y1) in sceneFrame: rows y0 and y1 over
+// Zeroes the outline of the rectangle (x0, y0)-(x1, y1) in flightScreenBuffer: rows y0 and y1 over
 // columns x0..x1-1, columns x0 and x1 over rows y0..y1-1.
 void drawFrameBorder(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 

@@ -13,8 +13,6 @@
 
 namespace render3d {
 
-constexpr int32_t kFrameWidth = display::kScreenWidth, kFrameHeight = display::kScreenHeight;
-
 struct WalkCorner {
     int32_t row = 0;  // whole row
     int32_t x = 0;    // 24.8 fixed point: column * 256
@@ -55,7 +53,7 @@ inline bool spanColumns(int32_t a, int32_t b, SpanColumns& c)
     c.left = c.oneLeft ? a : b;
     c.right = c.oneLeft ? b : a;
     c.first = c.left > 0 ? c.left : 0;
-    c.last = c.right < kFrameWidth - 1 ? c.right : kFrameWidth - 1;
+    c.last = c.right < display::kScreenWidth - 1 ? c.right : display::kScreenWidth - 1;
     return c.first <= c.last;
 }
 
@@ -157,7 +155,7 @@ inline void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkC
     WalkCorner top = c0, b = c1, c = c2;
     if (top.row > b.row) std::swap(top, b);
     if (top.row > c.row) std::swap(top, c);
-    if (top.row >= kFrameHeight) return;
+    if (top.row >= display::kScreenHeight) return;
 
     Edge e1(top), e2(top);
     e1.template aim<walkZ>(top, b, int64_t(b.row) - top.row);
@@ -180,8 +178,8 @@ inline void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkC
             }
         } else {
             // Rows where neither edge turns and the frame goes on: a span and the steps only.
-            const int64_t plain =
-                std::max<int64_t>(std::min(std::min(e1.count, e2.count) - 1, int64_t(kFrameHeight - 1 - row)), 0);
+            const int64_t plain = std::max<int64_t>(
+                std::min(std::min(e1.count, e2.count) - 1, int64_t(display::kScreenHeight - 1 - row)), 0);
             e1.count -= plain;
             e2.count -= plain;
             for (const int32_t end = row + int32_t(plain);; ++row) {
@@ -200,7 +198,7 @@ inline void walkTriangle(const WalkCorner& c0, const WalkCorner& c1, const WalkC
             e1.template aim<walkZ>(b, c, int64_t(c.row) - b.row);  // continues from where its steps brought it
         else if (e2.count == 0)
             e2.template aim<walkZ>(c, b, int64_t(b.row) - c.row);
-        if (row >= kFrameHeight - 1) return;  // every later row lies below the frame
+        if (row >= display::kScreenHeight - 1) return;  // every later row lies below the frame
         row += 1;
         if (e1.count < 0 || e2.count < 0) return;
     }

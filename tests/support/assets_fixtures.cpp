@@ -34,18 +34,11 @@ fs::path AssetsDir::write(std::string_view name, const std::vector<uint8_t>& con
 
 fs::path generatedDataDir()
 {
-    std::vector<fs::path> candidates;
-    if (const char* env = std::getenv("VEXALINE_DATA_DIR")) candidates.emplace_back(env);
+    const char* env = std::getenv("VEXALINE_DATA_DIR");
+    const fs::path dir = env && *env ? fs::path(env) : fs::path(VEXALINE_DATA);
     std::error_code ec;
-    candidates.push_back(fs::current_path(ec) / "data");
-    const fs::path exeDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    if (!ec) {
-        candidates.push_back(exeDir / "data");
-        candidates.push_back(exeDir.parent_path() / "data");
-    }
-    for (const fs::path& dir : candidates)
-        if (fs::exists(dir / "veriviva.xm", ec)) return fs::absolute(dir, ec);
-    return {};
+    if (!fs::exists(dir / "veriviva.xm", ec)) return {};
+    return fs::absolute(dir, ec);
 }
 
 pc::MachineConfig generatedDataConfig()

@@ -27,8 +27,8 @@ struct AssetsDir {
     ScratchDir scratch;
 };
 
-// The generator's data/ folder: $VEXALINE_DATA_DIR, the working directory's data/, or the
-// build folder's data/ beside the test program's folder. Empty when none holds the music.
+// The generator's data/ folder: $VEXALINE_DATA_DIR, else the build's. Empty when it does not
+// hold the music.
 std::filesystem::path generatedDataDir();
 // A machine whose drive holds the generator's data/ (no files when there is none).
 pc::MachineConfig generatedDataConfig();

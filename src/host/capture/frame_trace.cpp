@@ -10,6 +10,8 @@
 #include <new>
 #include <utility>
 
+#include "pc/fnv1a.h"
+
 namespace host {
 
 namespace {
@@ -28,7 +30,7 @@ const char* modeName(uint16_t mode)
 void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* hashes)
 {
     if (count == 0) return;
-    constexpr uint64_t kBasis = 0xcbf29ce484222325ull, kPrime = 0x100000001b3ull;
+    constexpr uint64_t kBasis = pc::kFnvOffsetBasis, kPrime = pc::kFnvPrime;
     const uint8_t* data[kTraceBatch];
     size_t common = SIZE_MAX;
     for (size_t k = 0; k < kTraceBatch; ++k) {

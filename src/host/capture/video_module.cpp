@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/common/drive_root.h"
 #include "null_video_writer.h"
 
 // The program's own ELF header, which the linker places at the start of its image.
@@ -31,14 +32,14 @@ namespace fs = std::filesystem;
 // a program whose own place cannot be read takes the configured installed path as it is.
 fs::path videoModulePath()
 {
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || !program.is_absolute()) return fs::path(VEXALINE_INSTALLED_VIDEO_MODULE_PATH);
+    const fs::path folder = programDirectory();
+    if (!folder.is_absolute()) return fs::path(VEXALINE_INSTALLED_VIDEO_MODULE_PATH);
     // Whatever stands beside the program is the module of a build folder, even if it cannot be
     // one: it is refused by name rather than passed over for an installed module of another build.
-    const fs::path beside = program.parent_path() / kVideoModuleName;
+    std::error_code ec;
+    const fs::path beside = folder / kVideoModuleName;
     if (fs::exists(beside, ec)) return beside;
-    return (program.parent_path() / VEXALINE_INSTALLED_VIDEO_MODULE).lexically_normal();
+    return (folder / VEXALINE_INSTALLED_VIDEO_MODULE).lexically_normal();
 }
 
 // The loader maps a module as it stands: the pages a truncated file lacks fault (SIGBUS) when

@@ -19,14 +19,14 @@ bool holdsData(const fs::path& root)
     return !root.empty() && fs::is_directory(root / "data", ec);
 }
 
-namespace {
-
 fs::path programDirectory()
 {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::path() : exe.parent_path();
 }
+
+namespace {
 
 fs::path installedRoot(const fs::path& programDirectory)
 {

@@ -14,6 +14,9 @@
 
 namespace host {
 
+// The folder the running program's file lies in; empty when that cannot be read.
+std::filesystem::path programDirectory();
+
 // The installed drive root, relative to the folder the program is installed in.
 extern const char* const kInstalledDriveRoot;
 

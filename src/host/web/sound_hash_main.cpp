@@ -13,6 +13,7 @@
 #include "host/common/drive_root.h"
 #include "host/common/headless_host.h"
 #include "host/common/program.h"
+#include "pc/fnv1a.h"
 #include "pc/machine.h"
 
 namespace {
@@ -43,10 +44,10 @@ public:
     int64_t frames() const { return frames_; }
 
 private:
-    static constexpr uint64_t kPrime = 0x100000001b3ull;
+    static constexpr uint64_t kPrime = pc::kFnvPrime;
     pc::SoundCardInfo info_;
     std::FILE* raw_;
-    uint64_t hash_ = 0xcbf29ce484222325ull;
+    uint64_t hash_ = pc::kFnvOffsetBasis;
     int64_t frames_ = 0;
 };
 
