@@ -78,13 +78,13 @@ bool parseSize(std::string_view text, int& width, int& height)
 
 }  // namespace
 
-std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* argv, std::string& error)
+std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* argv, std::string& why)
 {
     CaptureOptions o;
     std::optional<std::string> framesText, framesMaxText;
     std::string sizeText;
-    const auto refuse = [&](std::string why) {
-        error = std::move(why);
+    const auto refuse = [&](std::string line) {
+        why = std::move(line);
         return std::nullopt;
     };
     // An option that takes one value, given again, would silently undo the first: refused.

@@ -24,7 +24,7 @@ struct CaptureOptions {
     bool unthrottled = false, timeSlicedHost = false, noSoundDevice = false;
 };
 
-// The options, or nothing with one line in `error` saying what is wrong.
-std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* argv, std::string& error);
+// The options, or nothing with one line in `why` saying what is wrong.
+std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* argv, std::string& why);
 
 }  // namespace host

@@ -89,7 +89,7 @@ void FrameTrace::stop()
     if (writer_.joinable()) writer_.join();
 }
 
-bool FrameTrace::add(int64_t frame, int64_t microseconds, std::string_view scene, std::string& error, bool graphics)
+bool FrameTrace::add(int64_t frame, int64_t microseconds, std::string_view scene, std::string& why, bool graphics)
 {
     Line& line = batches_[filling_ % kBatches][waiting_];
     line.fromGraphics = graphics;
@@ -97,7 +97,7 @@ bool FrameTrace::add(int64_t frame, int64_t microseconds, std::string_view scene
     line.microseconds = microseconds;
     line.scene = scene;
     if (++waiting_ == kTraceBatch) handOver();
-    return report(error);
+    return report(why);
 }
 
 void FrameTrace::handOver()
@@ -226,14 +226,14 @@ void FrameTrace::writeBatch(Batch& batch, size_t count)
     }
 }
 
-bool FrameTrace::report(std::string& error) const
+bool FrameTrace::report(std::string& why) const
 {
     if (!failed_.load(std::memory_order_acquire)) {
-        error.clear();
+        why.clear();
         return true;
     }
     std::lock_guard<std::mutex> guard(lock_);
-    error = failure_;
+    why = failure_;
     return false;
 }
 
@@ -252,7 +252,7 @@ void FrameTrace::fail(int number)
     failed_.store(true, std::memory_order_release);
 }
 
-bool FrameTrace::finish(std::string& error)
+bool FrameTrace::finish(std::string& why)
 {
     handOver();
     {
@@ -260,7 +260,7 @@ bool FrameTrace::finish(std::string& error)
         wroteMore_.wait(guard, [this] { return written_ == handed_; });
     }
     if (!failed_.load() && std::fflush(file_) != 0) fail(errno);
-    return report(error);
+    return report(why);
 }
 
 }  // namespace host

@@ -44,10 +44,10 @@ public:
     pc::Picture& nextPicture() { return batches_[filling_ % kBatches][waiting_].picture; }
     pc::GraphicsFrame& nextGraphics() { return batches_[filling_ % kBatches][waiting_].graphics; }
     // The frame whose picture (or, with `graphics`, whose mode 13h frame) the slot now holds.
-    // False, with errno's reason in `error`, once a write has failed.
-    bool add(int64_t frame, int64_t microseconds, std::string_view scene, std::string& error, bool graphics = false);
+    // False, with errno's reason in `why`, once a write has failed.
+    bool add(int64_t frame, int64_t microseconds, std::string_view scene, std::string& why, bool graphics = false);
     // Writes the lines still waiting and flushes the file.
-    bool finish(std::string& error);
+    bool finish(std::string& why);
     // The errno of the first write that failed, or 0.
     int failedErrno() const;
 
@@ -78,7 +78,7 @@ private:
     void hashBatch(size_t number);
     void writeBatches();
     void writeBatch(Batch& batch, size_t count);
-    bool report(std::string& error) const;
+    bool report(std::string& why) const;
     void fail(int number);
 
     std::FILE* file_;

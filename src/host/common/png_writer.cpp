@@ -27,24 +27,24 @@ void onPngError(png_structp png, png_const_charp message)
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-bool fitsPicture(std::span<const uint8_t> rgb, int width, int height, std::string& error)
+bool fitsPicture(std::span<const uint8_t> rgb, int width, int height, std::string& why)
 {
     if (width > 0 && height > 0 && rgb.size() == size_t(width) * size_t(height) * 3) return true;
-    error = "the picture is not " + std::to_string(width) + "x" + std::to_string(height) + " RGB pixels";
+    why = "the picture is not " + std::to_string(width) + "x" + std::to_string(height) + " RGB pixels";
     return false;
 }
 
 }  // namespace
 
-bool writePng(std::FILE* f, std::span<const uint8_t> rgb, int width, int height, std::string& error)
+bool writePng(std::FILE* f, std::span<const uint8_t> rgb, int width, int height, std::string& why)
 {
-    if (!fitsPicture(rgb, width, height, error)) return false;
+    if (!fitsPicture(rgb, width, height, why)) return false;
     Failure failure;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = failure.reason.empty() ? "PNG encoding failed" : failure.reason;
+        why = failure.reason.empty() ? "PNG encoding failed" : failure.reason;
         return false;
     }
     errno = 0;
@@ -56,24 +56,24 @@ bool writePng(std::FILE* f, std::span<const uint8_t> rgb, int width, int height,
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fflush(f) != 0) {
-        error = std::strerror(errno);
+        why = std::strerror(errno);
         return false;
     }
     return true;
 }
 
-bool writePng(const std::string& path, std::span<const uint8_t> rgb, int width, int height, std::string& error)
+bool writePng(const std::string& path, std::span<const uint8_t> rgb, int width, int height, std::string& why)
 {
     // A picture of the wrong size makes no file.
-    if (!fitsPicture(rgb, width, height, error)) return false;
+    if (!fitsPicture(rgb, width, height, why)) return false;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        error = std::strerror(errno);
+        why = std::strerror(errno);
         return false;
     }
-    const bool written = writePng(f, rgb, width, height, error);
+    const bool written = writePng(f, rgb, width, height, why);
     if (std::fclose(f) != 0 && written) {
-        error = std::strerror(errno);
+        why = std::strerror(errno);
         return false;
     }
     return written;
