@@ -181,7 +181,7 @@ int capture(int argc, char** argv)
     config->silentSoundDevice = !options.noSoundDevice;
     if (config->silentSoundDevice) config->soundCards = {&recorder.card};
 
-    Progress progress(host::ShowLength(*root), options.framesMax);
+    Progress progress(host::ShowLength(config->driveRoot), options.framesMax);
     CaptureHost headless(recorder, progress, options.framesMax);
     for (const auto& [frame, key] : options.keys) headless.pressAt(frame, key);
 
