@@ -78,18 +78,18 @@ void Progress::clear()
     shownLine_ = false;
 }
 
-bool Recorder::open(std::string& error)
+bool Recorder::open(std::string& why)
 {
     if (!options_.tracePath.empty()) {
         traceFile_.reset(std::fopen(options_.tracePath.c_str(), "w"));
         if (!traceFile_) {
-            error = "cannot write " + options_.tracePath + ": " + std::strerror(errno);
+            why = "cannot write " + options_.tracePath + ": " + std::strerror(errno);
             return false;
         }
         try {
             trace_ = std::make_unique<FrameTrace>(traceFile_.get());
         } catch (const std::system_error& e) {
-            error = "cannot start the trace's threads: " + e.code().message();
+            why = "cannot start the trace's threads: " + e.code().message();
             return false;
         }
         openTrace = traceFile_.get();
@@ -100,13 +100,13 @@ bool Recorder::open(std::string& error)
         std::error_code ec;
         std::filesystem::create_directories(options_.pngDir, ec);
         if (ec) {
-            error = "cannot create " + options_.pngDir + ": " + ec.message();
+            why = "cannot create " + options_.pngDir + ": " + ec.message();
             return false;
         }
     }
     if (!options_.videoPath.empty()) {
         video_ = makeVideoWriter();
-        if (!video_->open(options_.videoPath, options_.videoWidth, options_.videoHeight, error)) return false;
+        if (!video_->open(options_.videoPath, options_.videoWidth, options_.videoHeight, why)) return false;
         videoOpen = true;
         struct stat s {};
         outputOnStdout_ = outputOnStdout_ || (stat(options_.videoPath.c_str(), &s) == 0 && reachesStdout(s));

@@ -80,7 +80,7 @@ public:
     Recorder& operator=(const Recorder&) = delete;
 
     // Opens every output asked for; false with one line of reason.
-    bool open(std::string& error);
+    bool open(std::string& why);
 
     // The trace or the video goes where the show's text would: that text goes to standard
     // error instead.

@@ -72,15 +72,15 @@ bool threadsRefused(const AVCodec* h264, int width, int height)
     return avcodec_open2(single.get(), h264, nullptr) >= 0;
 }
 
-bool refuse(std::string why, std::string& error)
+bool refuse(std::string reason, std::string& why)
 {
-    error = std::move(why);
+    why = std::move(reason);
     return false;
 }
 
 }  // namespace
 
-bool FfmpegVideoFile::prepare(const std::string& path, int width, int height, std::string& error)
+bool FfmpegVideoFile::prepare(const std::string& path, int width, int height, std::string& why)
 {
     av_log_set_level(AV_LOG_ERROR);
     const int64_t blocks = int64_t((width + 15) / 16) * int64_t((height + 15) / 16);
@@ -89,27 +89,27 @@ bool FfmpegVideoFile::prepare(const std::string& path, int width, int height, st
         return refuse("the video size must be even, from 16x16 to " + std::to_string(VideoWriter::kMaxSide) +
                           " on a side and " + std::to_string(VideoWriter::kMaxMacroblocks) +
                           " blocks of 16x16 (e.g. 4096x3072 or 7680x4320)",
-                      error);
+                      why);
     name_ = path;
     matroska_ = endsWith(path, ".mkv");
-    if (!matroska_ && !endsWith(path, ".mp4")) return refuse("a video file name ends in .mkv or .mp4: " + path, error);
+    if (!matroska_ && !endsWith(path, ".mp4")) return refuse("a video file name ends in .mkv or .mp4: " + path, why);
 
     const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
-    if (!h264) return refuse("this FFmpeg has no libx264 H.264 encoder", error);
+    if (!h264) return refuse("this FFmpeg has no libx264 H.264 encoder", why);
     // FLAC keeps the music as mixed; MP4 players expect AAC.
     const AVCodec* music = avcodec_find_encoder(matroska_ ? AV_CODEC_ID_FLAC : AV_CODEC_ID_AAC);
-    if (!music) return refuse(std::string("this FFmpeg has no ") + (matroska_ ? "FLAC" : "AAC") + " encoder", error);
+    if (!music) return refuse(std::string("this FFmpeg has no ") + (matroska_ ? "FLAC" : "AAC") + " encoder", why);
 
     // The muxer opens the file again by this name (MP4 to move its index to the front).
     url_ = fileUrl(path);
     AVFormatContext* output = nullptr;
     const int got = avformat_alloc_output_context2(&output, nullptr, matroska_ ? "matroska" : "mp4", url_.c_str());
     format_.reset(output);
-    if (got < 0 || !format_) return refuse("cannot make a video file: " + ffmpegError(got), error);
+    if (got < 0 || !format_) return refuse("cannot make a video file: " + ffmpegError(got), why);
     globalHeader_ = format_->oformat->flags & AVFMT_GLOBALHEADER;
     width_ = width;
     height_ = height;
-    if (!openVideoEncoder(h264, width, height, error) || !openSoundEncoder(music, error)) return false;
+    if (!openVideoEncoder(h264, width, height, why) || !openSoundEncoder(music, why)) return false;
 
     videoStream_ = avformat_new_stream(format_.get(), nullptr);
     soundStream_ = avformat_new_stream(format_.get(), nullptr);
@@ -132,7 +132,7 @@ bool FfmpegVideoFile::prepare(const std::string& path, int width, int height, st
     return true;
 }
 
-bool FfmpegVideoFile::openVideoEncoder(const AVCodec* h264, int width, int height, std::string& error)
+bool FfmpegVideoFile::openVideoEncoder(const AVCodec* h264, int width, int height, std::string& why)
 {
     video_.reset(avcodec_alloc_context3(h264));
     if (!video_) throw std::bad_alloc();
@@ -163,11 +163,11 @@ bool FfmpegVideoFile::openVideoEncoder(const AVCodec* h264, int width, int heigh
         return refuse(threadsRefused(h264, width, height)
                           ? std::string("cannot start the H.264 encoder's threads: ") + std::strerror(EAGAIN)
                           : "cannot start the H.264 encoder: " + ffmpegError(got),
-                      error);
+                      why);
     return true;
 }
 
-bool FfmpegVideoFile::openSoundEncoder(const AVCodec* music, std::string& error)
+bool FfmpegVideoFile::openSoundEncoder(const AVCodec* music, std::string& why)
 {
     sound_.reset(avcodec_alloc_context3(music));
     if (!sound_) throw std::bad_alloc();
@@ -178,7 +178,7 @@ bool FfmpegVideoFile::openSoundEncoder(const AVCodec* music, std::string& error)
     if (!matroska_) sound_->bit_rate = 192000;
     if (globalHeader_) sound_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (const int got = avcodec_open2(sound_.get(), music, nullptr); got < 0)
-        return refuse("cannot start the sound encoder: " + ffmpegError(got), error);
+        return refuse("cannot start the sound encoder: " + ffmpegError(got), why);
     if (sound_->frame_size > 0) soundBlockFrames_ = sound_->frame_size;
     return true;
 }
@@ -197,20 +197,20 @@ Frame FfmpegVideoFile::newPictureFrame() const
     return owned;
 }
 
-bool FfmpegVideoFile::start(std::string& error)
+bool FfmpegVideoFile::start(std::string& why)
 {
     if (!matroska_ && !canSeekIn(name_))
         return refuse("cannot write " + name_ +
                           ": an .mp4 video needs a file it can seek in, not a pipe, FIFO or terminal (an .mkv video "
                           "does not)",
-                      error);
+                      why);
     if (const int got = avio_open(&format_->pb, url_.c_str(), AVIO_FLAG_WRITE); got < 0)
-        return refuse("cannot write " + name_ + ": " + ffmpegError(got), error);
+        return refuse("cannot write " + name_ + ": " + ffmpegError(got), why);
     AVDictionary* options = nullptr;
     if (!matroska_) av_dict_set(&options, "movflags", "+faststart", 0);
     const int got = avformat_write_header(format_.get(), &options);
     av_dict_free(&options);
-    if (got < 0) return refuse("cannot write " + name_ + ": " + ffmpegError(got), error);
+    if (got < 0) return refuse("cannot write " + name_ + ": " + ffmpegError(got), why);
     fileBytes_ = avio_tell(format_->pb);
     if (struct rlimit limit{}; getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         fileLimit_ = int64_t(std::min<rlim_t>(limit.rlim_cur, INT64_MAX));

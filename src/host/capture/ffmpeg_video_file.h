@@ -17,11 +17,11 @@ public:
 
     // Sets up the encoders and streams for `path` (.mkv or .mp4) and pictures of width x
     // height; nothing is written yet. False with one line of reason.
-    bool prepare(const std::string& path, int width, int height, std::string& error);
+    bool prepare(const std::string& path, int width, int height, std::string& why);
     // A frame for the video encoder, of the size prepared. Throws std::bad_alloc.
     Frame newPictureFrame() const;
     // Opens the file and writes its header. False with one line of reason.
-    bool start(std::string& error);
+    bool start(std::string& why);
 
     // The encoder's sound block, in sound frames.
     int soundBlockFrames() const { return soundBlockFrames_; }
@@ -40,8 +40,8 @@ public:
     bool closable() const { return closable_; }
 
 private:
-    bool openVideoEncoder(const AVCodec* h264, int width, int height, std::string& error);
-    bool openSoundEncoder(const AVCodec* music, std::string& error);
+    bool openVideoEncoder(const AVCodec* h264, int width, int height, std::string& why);
+    bool openSoundEncoder(const AVCodec* music, std::string& why);
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
     bool drain(AVCodecContext* codec, AVStream* stream);
 

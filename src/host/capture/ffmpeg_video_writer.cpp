@@ -23,13 +23,13 @@ class FfmpegVideoWriter final : public VideoWriter {
 public:
     FfmpegVideoWriter();
     ~FfmpegVideoWriter() override;
-    bool open(const std::string& path, int width, int height, std::string& error) override;
-    bool addPicture(const pc::Picture& picture, std::string& error) override;
-    bool addSound(int64_t firstFrame, std::span<const int16_t> samples, std::string& error) override;
+    bool open(const std::string& path, int width, int height, std::string& why) override;
+    bool addPicture(const pc::Picture& picture, std::string& why) override;
+    bool addSound(int64_t firstFrame, std::span<const int16_t> samples, std::string& why) override;
     void endSound() override;
     void beginChapter(const std::string& title) override;
     void endChapter() override;
-    bool finish(std::string& error) override;
+    bool finish(std::string& why) override;
     int64_t pictures() const override;
     int failedErrno() const override;
 
@@ -70,10 +70,10 @@ struct FfmpegVideoWriter::State {
 
     bool isOpen() const { return started && !finished; }
     // Why a call cannot go on: the first failure, else that the video is not open. False.
-    bool refuse(std::string& error) const
+    bool refuse(std::string& why) const
     {
-        error = failure.reason();
-        if (error.empty()) error = "the video is not open";
+        why = failure.reason();
+        if (why.empty()) why = "the video is not open";
         return false;
     }
 
@@ -162,10 +162,10 @@ FfmpegVideoWriter::~FfmpegVideoWriter() = default;
 int64_t FfmpegVideoWriter::pictures() const { return state_->pictures; }
 int FfmpegVideoWriter::failedErrno() const { return state_->failure.failedErrno(); }
 
-bool FfmpegVideoWriter::open(const std::string& path, int width, int height, std::string& error)
+bool FfmpegVideoWriter::open(const std::string& path, int width, int height, std::string& why)
 {
     State& s = *state_;
-    if (!s.file.prepare(path, width, height, error)) {
+    if (!s.file.prepare(path, width, height, why)) {
         state_ = std::make_unique<State>();
         return false;
     }
@@ -175,7 +175,7 @@ bool FfmpegVideoWriter::open(const std::string& path, int width, int height, std
         owned = s.file.newPictureFrame();
         s.queue.addFrame(owned.get());
     }
-    if (!s.file.start(error)) {
+    if (!s.file.start(why)) {
         state_ = std::make_unique<State>();
         return false;
     }
@@ -183,17 +183,17 @@ bool FfmpegVideoWriter::open(const std::string& path, int width, int height, std
     try {
         s.encoder = std::thread([&s] { s.encodeJobs(); });
     } catch (const std::system_error& e) {
-        error = "cannot start the video's encoding thread: " + e.code().message();
+        why = "cannot start the video's encoding thread: " + e.code().message();
         state_ = std::make_unique<State>();
         return false;
     }
     return true;
 }
 
-bool FfmpegVideoWriter::addPicture(const pc::Picture& p, std::string& error)
+bool FfmpegVideoWriter::addPicture(const pc::Picture& p, std::string& why)
 {
     State& s = *state_;
-    if (s.failure.failed() || !s.isOpen()) return s.refuse(error);
+    if (s.failure.failed() || !s.isOpen()) return s.refuse(why);
     const bool same = s.haveLast && p.width == s.last.width && p.height == s.last.height &&
                       std::memcmp(p.border, s.last.border, 3) == 0 && p.rgb == s.last.rgb;
     ++s.pictures;
@@ -204,13 +204,13 @@ bool FfmpegVideoWriter::addPicture(const pc::Picture& p, std::string& error)
     }
     if (p.width <= 0 || p.height <= 0 || p.rgb.size() != size_t(p.width) * size_t(p.height) * 3) {
         s.failure.fail("a display picture of an impossible size");
-        error = s.failure.reason();
+        why = s.failure.reason();
         return false;
     }
     AVFrame* frame = s.queue.takeFrame();
     if (!s.render(p, frame)) {
         s.queue.giveBack(frame);
-        error = s.failure.reason();
+        why = s.failure.reason();
         return false;
     }
     s.queue.push({VideoJob::Kind::Picture, frame, 0, {}});
@@ -219,10 +219,10 @@ bool FfmpegVideoWriter::addPicture(const pc::Picture& p, std::string& error)
     return true;
 }
 
-bool FfmpegVideoWriter::addSound(int64_t firstFrame, std::span<const int16_t> samples, std::string& error)
+bool FfmpegVideoWriter::addSound(int64_t firstFrame, std::span<const int16_t> samples, std::string& why)
 {
     State& s = *state_;
-    if (s.failure.failed() || !s.isOpen()) return s.refuse(error);
+    if (s.failure.failed() || !s.isOpen()) return s.refuse(why);
     if (s.soundEnded) return true;
     VideoJob job{VideoJob::Kind::Sound, nullptr, firstFrame, s.queue.spareSound()};
     job.sound.assign(samples.begin(), samples.end());
@@ -251,10 +251,10 @@ void FfmpegVideoWriter::endChapter()
     if (!s.chapters.empty() && s.chapters.back().end < 0) s.chapters.back().end = s.pictures;
 }
 
-bool FfmpegVideoWriter::finish(std::string& error)
+bool FfmpegVideoWriter::finish(std::string& why)
 {
     State& s = *state_;
-    if (!s.isOpen()) return s.refuse(error);
+    if (!s.isOpen()) return s.refuse(why);
     s.finished = true;
     s.queue.push({});
     s.encoder.join();
@@ -267,8 +267,8 @@ bool FfmpegVideoWriter::finish(std::string& error)
         if (end > c.start) closing = s.file.addChapter(c.start, end, c.title);
     }
     if (closing) s.file.close();
-    error = s.failure.reason();
-    return error.empty();
+    why = s.failure.reason();
+    return why.empty();
 }
 
 }  // namespace host

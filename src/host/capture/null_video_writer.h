@@ -11,21 +11,21 @@ namespace host {
 class NullVideoWriter final : public VideoWriter {
 public:
     explicit NullVideoWriter(std::string why) : why_(std::move(why)) {}
-    bool open(const std::string&, int, int, std::string& error) override { return refuse(why_, error); }
-    bool addPicture(const pc::Picture&, std::string& error) override { return refuse(kNotOpen, error); }
-    bool addSound(int64_t, std::span<const int16_t>, std::string& error) override { return refuse(kNotOpen, error); }
+    bool open(const std::string&, int, int, std::string& why) override { return refuse(why_, why); }
+    bool addPicture(const pc::Picture&, std::string& why) override { return refuse(kNotOpen, why); }
+    bool addSound(int64_t, std::span<const int16_t>, std::string& why) override { return refuse(kNotOpen, why); }
     void endSound() override {}
     void beginChapter(const std::string&) override {}
     void endChapter() override {}
-    bool finish(std::string& error) override { return refuse(kNotOpen, error); }
+    bool finish(std::string& why) override { return refuse(kNotOpen, why); }
     int64_t pictures() const override { return 0; }
     int failedErrno() const override { return 0; }
 
 private:
     static constexpr const char* kNotOpen = "no video is open";
-    static bool refuse(const std::string& why, std::string& error)
+    static bool refuse(const std::string& reason, std::string& why)
     {
-        error = why;
+        why = reason;
         return false;
     }
     std::string why_;

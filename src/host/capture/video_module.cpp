@@ -46,10 +46,10 @@ fs::path videoModulePath()
 // they are first touched, and a FIFO blocks the loader's read for good. So only a regular file
 // with the header of a shared object of the program's own class, byte order and machine, long
 // enough for every header and loaded segment it names, is handed to the loader.
-bool mayBeModule(const fs::path& path, std::string& error)
+bool mayBeModule(const fs::path& path, std::string& why)
 {
-    const auto refuse = [&](const std::string& why) {
-        error = "the video module " + path.string() + " " + why;
+    const auto refuse = [&](const std::string& reason) {
+        why = "the video module " + path.string() + " " + reason;
         return false;
     };
     // Not blocking, so that a FIFO is seen for what it is instead of waiting for a writer.

@@ -26,12 +26,12 @@ public:
 
     // Opens `path` (.mkv or .mp4) for pictures of width x height (both even, within the
     // limits above). Returns false with one line of reason.
-    virtual bool open(const std::string& path, int width, int height, std::string& error) = 0;
+    virtual bool open(const std::string& path, int width, int height, std::string& why) = 0;
     // The next display frame. After a failure every call returns false with the same reason.
-    virtual bool addPicture(const pc::Picture& picture, std::string& error) = 0;
+    virtual bool addPicture(const pc::Picture& picture, std::string& why) = 0;
     // Interleaved stereo samples whose first frame sounds `firstFrame` sound frames after the
     // first picture began. A gap becomes silence; what overlaps sound already given is dropped.
-    virtual bool addSound(int64_t firstFrame, std::span<const int16_t> samples, std::string& error) = 0;
+    virtual bool addSound(int64_t firstFrame, std::span<const int16_t> samples, std::string& why) = 0;
     // The sound track ends with the pictures given so far: sound given later is left out,
     // and later pictures are silent.
     virtual void endSound() = 0;
@@ -40,7 +40,7 @@ public:
     // Ends the chapter in progress with the next picture.
     virtual void endChapter() = 0;
     // Makes the sound track exactly as long as the pictures and writes the file's index.
-    virtual bool finish(std::string& error) = 0;
+    virtual bool finish(std::string& why) = 0;
     virtual int64_t pictures() const = 0;
     // The errno behind the first failure (ENOMEM, EFBIG, ENOSPC, ...), or 0.
     virtual int failedErrno() const = 0;
