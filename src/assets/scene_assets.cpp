@@ -75,4 +75,13 @@ void freeSceneAssets()
     faceOrder.reset();
 }
 
+void resetSceneAssetsState()
+{
+    splinePath = {};
+    sourceObject.reset();
+    workObject.reset();
+    sceneTexture = {};
+    faceOrder.reset();
+}
+
 }  // namespace assets

@@ -32,4 +32,7 @@ void loadSceneAssets(const char* objectFile, const char* textureBase, const char
 // Releases both objects and faceOrder; the texture and the path stay.
 void freeSceneAssets();
 
+// Back to the state at program load, for a fresh run of the show in the same process.
+void resetSceneAssetsState();
+
 }  // namespace assets

@@ -24,4 +24,13 @@ bool keyWaiting()
     return r.al() != 0;
 }
 
+void resetFrameState()
+{
+    frameCounter = 0;
+    counterFrozen = 0;
+    framesLeft = 0;
+    screenBuffer = {};
+    fadeTargetPalette = {};
+}
+
 }  // namespace display

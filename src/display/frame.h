@@ -21,4 +21,7 @@ void presentFrame();
 // Whether a key is waiting, asked of DOS without reading it (so it stays waiting).
 bool keyWaiting();
 
+// Back to the state at program load, for a fresh run of the show in the same process.
+void resetFrameState();
+
 }  // namespace display

@@ -194,4 +194,12 @@ void setUpHiColourScreen()
     drawPage = hiColourPages[0];
 }
 
+void resetVesaState()
+{
+    dosSegment = 0;
+    dosSelector = 0;
+    hiColourPages = {};
+    drawPage = 0;
+}
+
 }  // namespace display

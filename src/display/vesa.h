@@ -86,4 +86,7 @@ void flipPage();
 // that fails prints its line and ends the program with status 1.
 void setUpHiColourScreen();
 
+// Back to the state at program load, for a fresh run of the show in the same process.
+void resetVesaState();
+
 }  // namespace display

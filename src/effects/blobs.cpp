@@ -62,4 +62,14 @@ void runTwinBlobs()
     blobFaceOrder.reset();
 }
 
+void resetTwinBlobsState()
+{
+    blobTexture = {};
+    zBuffer.fill(0);
+    depthBias = 0;
+    firstBlob.reset();
+    secondBlob.reset();
+    blobFaceOrder.reset();
+}
+
 }  // namespace effects

@@ -30,4 +30,7 @@ void setUpTwinBlobs();
 // The scene: kTwinBlobsFrames frames, each copied to the display without waiting for a retrace.
 void runTwinBlobs();
 
+// Back to the state at program load, for a fresh run of the show in the same process.
+void resetTwinBlobsState();
+
 }  // namespace effects

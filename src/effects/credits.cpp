@@ -204,4 +204,18 @@ void runCredits()
     for (auto& picture : creditPictures) picture.reset();
 }
 
+void resetCreditsState()
+{
+    lightTable = {};
+    bumpPalette = {};
+    creditIndex = 0;
+    creditTimer = 0;
+    lightPointA = lightPointB = 50;
+    bumpBase.reset();
+    bumpHeights.reset();
+    slopeX.reset();
+    slopeY.reset();
+    for (auto& picture : creditPictures) picture.reset();
+}
+
 }  // namespace effects

@@ -49,4 +49,7 @@ void setUpCredits();
 // The scene: kCreditsFrames frames, each shown at a retrace.
 void runCredits();
 
+// Back to the state at program load, for a fresh run of the show in the same process.
+void resetCreditsState();
+
 }  // namespace effects

@@ -30,4 +30,10 @@ void runDragon()
     dragonPicture.reset();
 }
 
+void resetDragonState()
+{
+    dragonPicture.reset();
+    dragonPalette = {};
+}
+
 }  // namespace effects

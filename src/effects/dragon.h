@@ -22,4 +22,7 @@ extern display::Palette dragonPalette;
 // The scene: 101 views and kDragonHeldFrames held frames, one retrace wait each.
 void runDragon();
 
+// Back to the state at program load, for a fresh run of the show in the same process.
+void resetDragonState();
+
 }  // namespace effects

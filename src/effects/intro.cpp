@@ -47,4 +47,10 @@ void releaseIntroPicture()
     introHiColour.reset();
 }
 
+void resetIntroState()
+{
+    introRgb.reset();
+    introHiColour.reset();
+}
+
 }  // namespace effects

@@ -19,4 +19,7 @@ void showIntroPicture();
 // Frees the two picture buffers; the picture stays on screen until the next mode set.
 void releaseIntroPicture();
 
+// Back to the state at program load, for a fresh run of the show in the same process.
+void resetIntroState();
+
 }  // namespace effects

@@ -129,4 +129,12 @@ void runLogo()
     } while (display::frameCounter < kLogoFrames);
 }
 
+void resetLogoState()
+{
+    logoPicture = {};
+    logoWaves = {};
+    displacementMap = {};
+    logoPhase = {};
+}
+
 }  // namespace effects

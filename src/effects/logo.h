@@ -28,4 +28,7 @@ void rebuildDisplacementMap();
 // The scene: set-up, then frames until the frame clock reaches kLogoFrames.
 void runLogo();
 
+// Back to the state at program load, for a fresh run of the show in the same process.
+void resetLogoState();
+
 }  // namespace effects

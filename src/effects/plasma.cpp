@@ -87,4 +87,12 @@ void runPlasma()
     display::screenBuffer.fill(0);
 }
 
+void resetPlasmaState()
+{
+    plasmaWaves = {};
+    plasmaPalette = {};
+    plasmaPhase = {};
+    colourShift = 0;
+}
+
 }  // namespace effects

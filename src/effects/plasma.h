@@ -26,4 +26,7 @@ void drawPlasma(display::ScreenBuffer& target, int32_t shift);
 // The scene: kPlasmaFrames frames, each shown at a retrace.
 void runPlasma();
 
+// Back to the state at program load, for a fresh run of the show in the same process.
+void resetPlasmaState();
+
 }  // namespace effects

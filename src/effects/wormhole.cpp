@@ -116,4 +116,17 @@ void runWormhole()
     tunnelFaceOrder.reset();
 }
 
+void resetWormholeState()
+{
+    tunnelTexelTable.fill(0);
+    tunnelDepthTable.fill(0);
+    tunnelTexture = {};
+    textureScroll = 0;
+    windowPointX = 100;
+    windowPointY = 0;
+    windowOffset = 0;
+    tunnelObject.reset();
+    tunnelFaceOrder.reset();
+}
+
 }  // namespace effects

@@ -44,4 +44,7 @@ void setUpWormhole();
 // The scene: kWormholeFrames frames, each shown at a retrace.
 void runWormhole();
 
+// Back to the state at program load, for a fresh run of the show in the same process.
+void resetWormholeState();
+
 }  // namespace effects

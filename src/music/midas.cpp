@@ -86,6 +86,8 @@ const char* errorText(int code)
     }
 }
 
+void resetService() { service() = Service{}; }
+
 void setDefaults()
 {
     Service& s = service();

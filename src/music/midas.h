@@ -57,6 +57,10 @@ using SyncCallback = void (*)(uint32_t value, uint32_t position, uint32_t row);
 
 inline constexpr int kFallbackRefreshHz = 70;
 
+// The service as at program load: no device, no module, no player. Only once the machine it
+// ran on has closed it (closeSound runs at any program end).
+void resetService();
+
 void setDefaults();
 // The device detection settles on, or nullptr when none answers.
 const SoundDevice* detectSoundDevice();

@@ -89,4 +89,10 @@ void playSplineFlight()
     }
 }
 
+void resetFlightState()
+{
+    flightScreenBuffer = {};
+    pathTime = 0;
+}
+
 }  // namespace render3d

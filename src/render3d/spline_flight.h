@@ -27,4 +27,7 @@ void playSplineFlight();
 // The frames a flight along a path of `pointCount` points shows when no key ends it.
 int32_t flightFrames(int32_t pointCount);
 
+// Back to the state at program load, for a fresh run of the show in the same process.
+void resetFlightState();
+
 }  // namespace render3d

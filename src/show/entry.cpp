@@ -1,7 +1,17 @@
 // Start-up and shut-down: the music and timer service is brought up on the device that
 // detection finds, the timer is tied to the retrace, the module plays, and after the
 // timeline everything is taken down again and the end text is printed.
+#include "assets/scene_assets.h"
+#include "display/vesa.h"
+#include "effects/blobs.h"
+#include "effects/credits.h"
+#include "effects/dragon.h"
+#include "effects/intro.h"
+#include "effects/logo.h"
+#include "effects/plasma.h"
+#include "effects/wormhole.h"
 #include "pc/bus.h"
+#include "render3d/spline_flight.h"
 #include "show.h"
 
 namespace show {
@@ -87,6 +97,26 @@ void shutDown()
 }
 
 }  // namespace
+
+void resetProgramState()
+{
+    framePeriod = 0;
+    musicModule = nullptr;
+    musicResult = 0;
+    borderState = 0;
+    music::resetService();
+    display::resetFrameState();
+    display::resetVesaState();
+    assets::resetSceneAssetsState();
+    render3d::resetFlightState();
+    effects::resetIntroState();
+    effects::resetLogoState();
+    effects::resetWormholeState();
+    effects::resetCreditsState();
+    effects::resetPlasmaState();
+    effects::resetTwinBlobsState();
+    effects::resetDragonState();
+}
 
 int showMain()
 {

@@ -18,6 +18,10 @@ extern music::Module musicModule;
 extern int32_t musicResult;
 extern volatile uint8_t borderState;
 
+// Everything the show keeps in static storage, and the music service, back to their state at
+// program load: a process that runs the show again starts it afresh, as DOS loading it would.
+// The machine of the run before must be done with (its exit handlers run).
+void resetProgramState();
 // The program's entry: start-up, the timeline, shut-down. Returns the exit status.
 int showMain();
 // The frame clock's callbacks.

@@ -6,12 +6,12 @@
 #include <map>
 #include <string>
 
-#include "pc/host.h"
 #include "pc/keyboard.h"
+#include "show_runner.h"
 
 namespace host {
 
-class HeadlessHost : public pc::Host {
+class HeadlessHost : public SeekableHost {
 public:
     // The key is pressed just after display frame `frame` has been scanned out.
     void pressAt(int64_t frame, pc::Key key) { script_.emplace(frame, key); }

@@ -38,6 +38,8 @@ int runShow(pc::Machine& machine, const char* programName)
         } catch (...) {
         }
     };
+    // A run after the first finds the show as it was loaded, as a run of its own process would.
+    show::resetProgramState();
     try {
         const int status = show::showMain();
         machine.programReturned();
