@@ -31,12 +31,12 @@ public:
     std::vector<Play> plays;
     std::vector<int16_t> samples;
 
-    // The index of the first stereo frame that sounds at `at` or later.
-    size_t firstFrameFrom(pc::Time at) const
+    // The index of the stereo frame that sounds at `at`, or of the last one before it.
+    size_t frameAt(pc::Time at) const
     {
         for (const Play& p : plays)
             for (size_t k = 0; k < p.frames; ++k)
-                if (pc::sampleTime(p.at, int64_t(k), pc::kSoundRate) >= at) return p.first + k;
+                if (pc::sampleTime(p.at, int64_t(k), pc::kSoundRate) > at) return p.first + k - 1;
         return samples.size() / 2;
     }
 
@@ -128,9 +128,9 @@ TEST(ShowRuns, ASecondRunAndEverySeekShowWhatTheWholeRunShowsFromThere)
                     seek.frames.size() == whole.frames.size() - size_t(c.frame - 1))
             << "its frames are not the whole run's from there";
         // The sound from the instant of that frame's scan-out, to the sample.
-        const size_t from = whole.card.firstFrameFrom(c.frame * pc::kFramePeriod);
+        const size_t from = whole.card.frameAt(c.frame * pc::kFramePeriod);
         ASSERT_FALSE(seek.card.plays.empty());
-        EXPECT_GE(seek.card.plays.front().at, c.frame * pc::kFramePeriod);
+        EXPECT_LE(seek.card.plays.front().at, c.frame * pc::kFramePeriod);
         EXPECT_TRUE(std::equal(seek.card.samples.begin(), seek.card.samples.end(),
                                whole.card.samples.begin() + long(2 * from), whole.card.samples.end()) &&
                     seek.card.samples.size() == whole.card.samples.size() - 2 * from)

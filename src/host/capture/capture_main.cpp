@@ -24,6 +24,7 @@
 #include "host/common/headless_host.h"
 #include "host/common/machine_setup.h"
 #include "host/common/program.h"
+#include "host/common/show_runner.h"
 #include "host/common/version.h"
 #include "music/midas.h"
 #include "pc/machine.h"
@@ -91,6 +92,13 @@ public:
         }
         if (stop_ != Stop::None) host::takeStopSignal();
         return stop_ == Stop::None;
+    }
+    void arrived(pc::Machine&, int64_t, pc::Time at) override { recorder_.card.startAt(at); }
+    // On the way to --from: nothing is recorded, but the run ends as it would.
+    bool passing(pc::Machine& machine, int64_t frame) override
+    {
+        framesSoFar = frame;
+        return pace(machine, machine.now());
     }
     void console(pc::Stream stream, std::string_view text) override
     {
@@ -186,13 +194,14 @@ int capture(int argc, char** argv)
     for (const auto& [frame, key] : options.keys) headless.pressAt(frame, key);
 
     const auto wallStart = std::chrono::steady_clock::now();
-    pc::Machine machine(headless, *config);
-    int status = host::runShow(machine, kProgram);
+    host::ShowRunner runner(headless, *config, kProgram);
+    int status = runner.run(options.from);
+    pc::Machine& machine = runner.machine();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     // From here on a signal waits for the outputs to be finished.
     host::takeStopSignal();
     const Stop stopped = headless.stopped();
-    const bool showEnded = stopped == Stop::None && status != host::kStatusWaitsForKey &&
+    const bool showEnded = runner.arrived() && stopped == Stop::None && status != host::kStatusWaitsForKey &&
                            status != host::kStatusMachineFault && status != host::kStatusOutOfMemory;
     if (showEnded) recorder.holdEndScreen(machine);
     recorder.finish(wallStart);
@@ -222,6 +231,13 @@ int capture(int argc, char** argv)
         std::snprintf(line, sizeof line, "stopped by a signal at display frame %" PRId64, machine.framesScannedOut());
         streams.say(line);
         return 128 + signal;
+    }
+    if (!runner.arrived() && status == 0) {
+        streams.say("--from " + options.fromText + " is past the end of the " +
+                    (stopped == Stop::FramesMax
+                         ? "run (--frames-max " + std::to_string(options.framesMax) + ")"
+                         : "show (" + std::to_string(machine.framesScannedOut()) + " display frames)"));
+        return kStatusBadRequest;
     }
     const std::string missing = pastTheEnd(options, machine.framesScannedOut(), stopped == Stop::FramesMax);
     if (!missing.empty()) {

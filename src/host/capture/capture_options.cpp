@@ -24,6 +24,13 @@ const char* const kCaptureUsage =
     "                       a side and 139264 blocks of 16x16 (e.g. 4096x3072 or 7680x4320);\n"
     "                       the 4:3 picture is centred in it, black beyond\n"
     "  --frames-max N       end the show after display frame N\n"
+    "  --from WHERE         start the recording at display frame WHERE, or at the first display\n"
+    "                       frame of the chapter WHERE names as the video's chapters do, case\n"
+    "                       and spaces aside (wormhole, \"flight 2\"; its name in the trace too).\n"
+    "                       Its trace lines, PNG frames and sound are the whole show's from\n"
+    "                       there, with the same frame numbers and times; with --frames-max N it\n"
+    "                       records display frames WHERE to N. No key is pressed on the way, so\n"
+    "                       it goes without --key-at\n"
     "  --key-at N[:KEY]     press a key just after display frame N (repeatable); KEY is\n"
     "                       space (the default), esc, enter, up, f1 or one character\n"
     "  --unthrottled        drop the period PC's pacing (frame copies and key tests cost nothing)\n"
@@ -38,8 +45,9 @@ const char* const kCaptureUsage =
     "Numbers are decimal digits only. Each option but --key-at is given at most once.\n"
     "With no output option it runs the whole show and, when it ends with status 0, prints one\n"
     "summary line on standard error.\n"
-    "The exit status is the show's; 2 for a bad command line, an output that cannot be\n"
-    "written (a full disk or the file-size limit, or one that would overwrite the show's data)\n"
+    "The exit status is the show's; 2 for a bad command line (a --from past the end of the run\n"
+    "or naming no chapter), an output that cannot be written (a full disk or the file-size limit, or one that would "
+    "overwrite the show's data)\n"
     "or a thread that cannot be started, 4 when asked-for frames or keys lie past the end of\n"
     "the run, 71 when memory ran out, 128 + N after signal N (the outputs are finished first).\n";
 
@@ -88,8 +96,8 @@ std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* a
         return std::nullopt;
     };
     // An option that takes one value, given again, would silently undo the first: refused.
-    static constexpr std::string_view kSingleValued[] = {"--trace", "--png",        "--frames",
-                                                         "--video", "--frames-max", "--size"};
+    static constexpr std::string_view kSingleValued[] = {"--trace",      "--png",  "--frames", "--video",
+                                                         "--frames-max", "--size", "--from"};
     std::vector<std::string_view> given;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -127,6 +135,17 @@ std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* a
         } else if (arg == "--frames-max") {
             if (!value(text)) return refuse("--frames-max needs a display frame number");
             framesMaxText = text;
+        } else if (arg == "--from") {
+            if (!value(o.fromText)) return refuse("--from needs a display frame number or a chapter's name");
+            if (const auto frame = wholeNumber(o.fromText)) {
+                if (*frame < 1) return refuse("--from: display frames count from 1");
+                o.from = ShowPoint::atFrame(*frame);
+            } else if (const char* scene = sceneForChapter(o.fromText)) {
+                o.from = ShowPoint::sceneStart(scene);
+            } else {
+                return refuse("--from: '" + o.fromText + "' is neither a display frame nor a chapter (" +
+                              chapterNames() + ")");
+            }
         } else if (arg == "--key-at") {
             if (!value(text)) return refuse("--key-at needs a display frame number");
             const size_t colon = text.find(':');
@@ -146,6 +165,7 @@ std::optional<CaptureOptions> parseCaptureOptions(int argc, const char* const* a
             return refuse("unknown option '" + std::string(arg) + "' (see --help)");
         }
     }
+    if (o.from && !o.keys.empty()) return refuse("--from goes without --key-at: no key is pressed on the way to it");
     if (framesText) {
         o.frames = FrameList::parse(*framesText);
         if (!o.frames) return refuse("--frames: '" + *framesText + "' is not a list such as 1,500,1000-1010");

@@ -36,8 +36,8 @@ void OfflineCard::play(pc::Time at, std::span<const int16_t> samples)
 {
     if (!video || !error.empty()) return;
     const size_t count = samples.size() / 2;
-    // The video begins with display frame 1; sound mixed before it is left out.
-    const int64_t first = roundedDiv((at - pc::kFramePeriod) * pc::kSoundRate, pc::kDotClockHz);
+    // The video begins with its first display frame; sound mixed before it is left out.
+    const int64_t first = roundedDiv((at - pc::kFramePeriod) * pc::kSoundRate, pc::kDotClockHz) - origin_;
     const size_t skip = first < 0 ? size_t(std::min<int64_t>(-first, int64_t(count))) : 0;
     if (skip < count) video->addSound(first + int64_t(skip), samples.subspan(2 * skip, 2 * (count - skip)), error);
 }

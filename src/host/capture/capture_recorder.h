@@ -43,11 +43,15 @@ public:
     void play(pc::Time at, std::span<const int16_t> samples) override;
     bool discardsSamples() const override { return video == nullptr; }
     VideoWriter* video = nullptr;
+    // The recording starts at display frame `frame`, scanned out at `at`, rather than at the
+    // first (--from): the video's sound starts with the sample that sounds then.
+    void startAt(pc::Time at) { origin_ = roundedDiv((at - pc::kFramePeriod) * pc::kSoundRate, pc::kDotClockHz); }
     std::string error;
 
 private:
     static int64_t roundedDiv(int64_t n, int64_t d) { return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d); }
     pc::SoundCardInfo info_;
+    int64_t origin_ = 0;  // the show's sound frame that is the video's first
 };
 
 // One line on the terminal, rewritten in place, while a video renders.

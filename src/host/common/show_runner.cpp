@@ -68,9 +68,9 @@ public:
     {
         holding_ = false;
         const int64_t frames = int64_t(kept_.size() / 2);
-        // The first kept sample whose instant is `at` or later.
-        const int64_t skip =
-            at > keptAt_ ? ((at - keptAt_) * pc::kSoundRate + pc::kDotClockHz - 1) / pc::kDotClockHz : 0;
+        // From the kept sample that sounds at `at`, or the last one before it: the sound goes on
+        // from the sample an uninterrupted run plays as that frame is scanned out.
+        const int64_t skip = at > keptAt_ ? (at - keptAt_) * pc::kSoundRate / pc::kDotClockHz : 0;
         if (skip < frames)
             card_.play(pc::sampleTime(keptAt_, skip, pc::kSoundRate),
                        std::span<const int16_t>(kept_).subspan(size_t(2 * skip)));
