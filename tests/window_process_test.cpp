@@ -13,6 +13,7 @@
 
 #include "host/common/drive_root.h"
 #include "pc/time.h"
+#include "show/scenes.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -304,6 +305,83 @@ TEST_F(Window, F12SavesThePictureOnTheScreenUnderTheNextFreeName)
         const std::string saved = decodedRgb(dir.path, presses[i].name);
         ASSERT_FALSE(saved.empty());
         EXPECT_TRUE(saved == decodedRgb(dir.path, shot)) << "not the capture's picture of that frame";
+    }
+}
+
+// The player's keys: Pause holds the picture and the sound (the disk driver writes only silence
+// meanwhile, and F12 after two seconds of it saves the frame the pause began on); Page Down,
+// still paused, lands on the next chapter's first frame, the capture's picture of it.
+TEST_F(Window, PauseHoldsPictureAndSoundAndPageDownLandsOnTheNextChapter)
+{
+    if (!have("xdotool ffmpeg")) GTEST_SKIP() << "xdotool or ffmpeg (Debian packages of those names) is missing";
+    constexpr long kBytesPerSecond = 44100 * 4;
+    const WindowRun r =
+        runWindow(dir.path, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=window.raw",
+                  "played() { stat -c %s window.raw 2>/dev/null || echo 0; }\n"
+                  "key() { xdotool search --sync --name Vexaline windowfocus --sync key $1; }\n"
+                  "waitfor \"grep -q '^Loading music' out.txt\" &&\n"
+                  "waitfor '[ $(played) -ge " +
+                      std::to_string(5 * kBytesPerSecond) +
+                      " ]' &&\n"
+                      "key Pause && waitfor \"grep -q 'paused at display frame' err.txt\" && played >paused.txt &&\n"
+                      "waitfor '[ $(played) -ge $(($(cat paused.txt) + " +
+                      std::to_string(2 * kBytesPerSecond) +
+                      ")) ]' &&\n"
+                      "played >later.txt &&\n"
+                      "key F12 && waitfor \"grep -q 'saved vexaline-0001.png' err.txt\" &&\n"
+                      "key Next && waitfor \"grep -q ', from display frame' err.txt\" &&\n"
+                      "key F12 && waitfor \"grep -q 'saved vexaline-0002.png' err.txt\" &&\n"
+                      "kill -TERM $pid");
+    ASSERT_EQ(r.status, 0) << r.err << r.shell.err;
+    const auto numberAfter = [&](const std::string& text) {
+        const size_t at = r.err.find(text);
+        return at == std::string::npos ? -1L : std::atol(r.err.c_str() + at + text.size());
+    };
+    const long paused = numberAfter("paused at display frame ");
+    const long landed = numberAfter(", from display frame ");
+    ASSERT_GT(paused, 0) << r.err;
+    ASSERT_GT(landed, paused) << r.err;
+    EXPECT_EQ(numberAfter("saved vexaline-0001.png (display frame "), paused) << "the picture moved while paused\n"
+                                                                              << r.err;
+    EXPECT_EQ(numberAfter("saved vexaline-0002.png (display frame "), landed) << r.err;
+
+    // What the device took in the pause, past what its buffer still held as the pause began.
+    const std::string sound = slurp(dir.path / "window.raw");
+    const long from = std::atol(slurp(dir.path / "paused.txt").c_str()) + kBytesPerSecond / 4,
+               to = std::atol(slurp(dir.path / "later.txt").c_str());
+    ASSERT_LE(to, long(sound.size()));
+    ASSERT_GT(to - from, kBytesPerSecond);
+    EXPECT_EQ(std::count(sound.begin() + from, sound.begin() + to, '\0'), to - from) << "sound played while paused";
+
+    // The chapter named is the one after the pause's, and the frame its first.
+    const size_t titleEnd = r.err.find(", from display frame ");
+    const size_t titleStart = r.err.rfind("vexaline: ", titleEnd) + std::strlen("vexaline: ");
+    const std::string title = r.err.substr(titleStart, titleEnd - titleStart);
+    const auto scenes = show::scenes();
+    const auto chapter =
+        std::find_if(scenes.begin(), scenes.end(), [&](const show::Scene& s) { return s.title == title; });
+    ASSERT_NE(chapter, scenes.end()) << r.err;
+    const Outcome captured = testing_support::runProgram(dir.path, VEXALINE_CAPTURE,
+                                                         "--trace trace.csv --png shots --frames " +
+                                                             std::to_string(paused) + "," + std::to_string(landed));
+    ASSERT_EQ(captured.status, 0) << captured.err;
+    const std::vector<testing_support::TraceLine> trace = testing_support::readTrace(dir.path / "trace.csv");
+    const auto first = std::find_if(trace.begin(), trace.end(), [&](const auto& l) { return l.scene == chapter->id; });
+    ASSERT_NE(first, trace.end());
+    EXPECT_EQ(first->frame, landed) << title << " begins at another frame";
+    ASSERT_LT(size_t(paused), trace.size());
+    long before = -1;  // the chapter of the paused frame, by its index in the table
+    for (long f = paused; f >= 1 && before < 0; --f)
+        for (size_t i = 0; i < scenes.size(); ++i)
+            if (scenes[i].id == trace[size_t(f - 1)].scene) before = long(i);
+    EXPECT_EQ(chapter - scenes.begin(), before + 1) << "not the chapter after display frame " << paused;
+    for (const auto& [saved, frame] : {std::pair{"vexaline-0001.png", paused}, {"vexaline-0002.png", landed}}) {
+        SCOPED_TRACE(saved);
+        char shot[32];
+        std::snprintf(shot, sizeof shot, "shots/frame-%06ld.png", frame);
+        const std::string picture = decodedRgb(dir.path, saved);
+        ASSERT_FALSE(picture.empty());
+        EXPECT_TRUE(picture == decodedRgb(dir.path, shot)) << "not the capture's picture of display frame " << frame;
     }
 }
 

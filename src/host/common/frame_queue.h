@@ -25,6 +25,9 @@ public:
     // to matter. False when none is due.
     bool takeNewestDue(const std::function<bool(pc::Time at)>& due, pc::Picture& shown, int64_t* shownFrame = nullptr);
 
+    // Every waiting frame goes: a seek made them the past.
+    void clear() { head_ = count_ = 0; }
+
     bool empty() const { return count_ == 0; }
     size_t size() const { return count_; }
     // When the oldest waiting frame was scanned out; only meaningful when not empty.

@@ -39,7 +39,7 @@ void SdlSoundCard::play(pc::Time at, std::span<const int16_t> samples)
     if (!started_) {
         // The picture is shown kSoundLead after its sound is mixed: start the sound as late.
         queueLead();
-        SDL_PauseAudioDevice(device_.id(), 0);
+        if (!paused_) SDL_PauseAudioDevice(device_.id(), 0);
         started_ = true;
     } else if (SDL_GetQueuedAudioSize(device_.id()) == 0) {
         // The program was held up for longer than the lead and the device has played all it
@@ -59,5 +59,17 @@ SoundDevice SdlSoundCard::look() const
 }
 
 void SdlSoundCard::stop() { started_ = false; }
+
+void SdlSoundCard::flush()
+{
+    if (isOpen()) SDL_ClearQueuedAudio(device_.id());
+    started_ = false;
+}
+
+void SdlSoundCard::setPaused(bool paused)
+{
+    paused_ = paused;
+    if (isOpen() && (started_ || paused)) SDL_PauseAudioDevice(device_.id(), paused ? 1 : 0);
+}
 
 }  // namespace host

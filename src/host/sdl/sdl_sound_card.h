@@ -25,6 +25,10 @@ public:
     void play(pc::Time at, std::span<const int16_t> samples) override;
     // What is queued still plays: it is sound of the time before the stop.
     void stop() override;
+    // What is queued goes unheard, as after a seek: the next sound starts afresh, its lead first.
+    void flush();
+    // The device holds still, its queue kept, until it is resumed.
+    void setPaused(bool paused);
 
     // Whether sound flows to the device, where it is and how often it ran dry, at this moment.
     SoundDevice look() const;
@@ -35,6 +39,7 @@ private:
     SdlSubsystem audio_;
     SdlAudioDevice device_;
     bool started_ = false;
+    bool paused_ = false;
     pc::Time queuedEnd_ = 0;  // the instant just after the last queued sample
     int restarts_ = 0;
     pc::SoundCardInfo info_;

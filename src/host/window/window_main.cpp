@@ -12,6 +12,7 @@
 #include "host/common/drive_root.h"
 #include "host/common/machine_setup.h"
 #include "host/common/program.h"
+#include "host/common/show_runner.h"
 #include "host/common/version.h"
 #include "host/sdl/sdl_owners.h"
 #include "host/sdl/sdl_sound_card.h"
@@ -23,9 +24,13 @@ namespace {
 constexpr const char* kUsage =
     "usage: vexaline [--help | --version]\n"
     "Plays the show in a window with sound. Alt+Enter or F11 toggles full screen, F12 saves the\n"
-    "picture on the screen as the next free vexaline-NNNN.png in the working folder, other keys\n"
-    "go to the show; closing the window ends it. After the show its last text screen stays until\n"
-    "a key is pressed.\n"
+    "picture on the screen as the next free vexaline-NNNN.png in the working folder.\n"
+    "Pause (or Ctrl+P) pauses and resumes picture and sound; while paused, the period key (.)\n"
+    "steps one display frame. Page Down and Page Up go to the start of the next and the\n"
+    "previous chapter, Home starts the show again; the chapter's name shows for a second. The\n"
+    "show from there is exactly what it is in a run from the start. Other keys go to the show;\n"
+    "closing the window ends it. After the show its last text screen stays until a key is\n"
+    "pressed; Home there plays it again, Page Up its last chapter.\n"
     "vexaline-capture runs the show without a display.\n"
     "The exit status is the show's; 2 for a bad command line, 71 when memory ran out.\n"
     "\n";
@@ -80,12 +85,18 @@ int play(int argc, char** argv)
         config->soundCards = {&card};
         window.followSound(&card);
     }
-    pc::Machine machine(window, *config);
-    const int status = host::runShow(machine, "vexaline");
-    if (const std::string line = host::missingDataLine(*config); !line.empty())
-        std::fprintf(stderr, "vexaline: %s\n", line.c_str());
-    window.holdLastScreen(machine);
-    return status;
+    window.setFont(config->textFont);
+    // The data is looked for once, before the last screen is held: a seek or a replay finds the
+    // same.
+    host::ShowRunner runner(window, *config, "vexaline");
+    bool said = false;
+    window.onEnded = [&] {
+        if (said) return;
+        said = true;
+        if (const std::string line = host::missingDataLine(*config); !line.empty())
+            std::fprintf(stderr, "vexaline: %s\n", line.c_str());
+    };
+    return runner.run();
 }
 
 }  // namespace
