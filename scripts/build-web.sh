@@ -149,15 +149,20 @@ poster_frame=150
 art=$(mktemp -d)
 (cd "$native" && ./vexaline-capture --png "$art" --frames "$poster_frame" --frames-max "$poster_frame" >/dev/null 2>&1)
 cp "$art/frame-$(printf %06d "$poster_frame").png" "$site/poster.png"
+# The player's chapters: where the whole-show trace first shows each scene, and its last frame.
+(cd "$native" && ./vexaline-capture --trace "$art/trace.csv" >/dev/null 2>&1)
+places=$(awk -F, 'NR > 1 { last = $1; if ($4 != "" && !($4 in first)) { first[$4] = $1; order[++n] = $4 } }
+  END { printf "{\"first\":{"; for (i = 1; i <= n; i++) printf "%s\"%s\":%d", (i > 1 ? "," : ""), order[i], first[order[i]];
+        printf "},\"last\":%d}", last }' "$art/trace.csv")
 rm -rf "$art"
 for size in 32 64 128 256; do
   cp "$native/icons/${size}x${size}/apps/vexaline.png" "$site/icon-$size.png"
 done
 # Each file's size and hash go into the page (which checks what it loads against them) and
 # into the service worker, whose cache is named for them all.
-python3 - "$root/web" "$site" <<'PY'
+python3 - "$root/web" "$site" "$places" <<'PY'
 import hashlib, json, os, sys
-source, site = sys.argv[1], sys.argv[2]
+source, site, places = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
 def entry(name, versioned):
     data = open(os.path.join(site, name), 'rb').read()
     return {'size': len(data), 'sha256': hashlib.sha256(data).hexdigest(), 'versioned': versioned}
@@ -167,6 +172,8 @@ page = {name: entry(name, True) for name in big}
 index = open(os.path.join(source, 'index.html')).read()
 assert '{/*page files*/}' in index
 index = index.replace('{/*page files*/}', json.dumps(page, sort_keys=True, separators=(',', ':')))
+assert '{/*show places*/}' in index and places['first'] and places['last'] > 0
+index = index.replace('{/*show places*/}', json.dumps(places, separators=(',', ':')))
 # Link previews want the picture's full address: given the page's, the build writes it in.
 url = os.environ.get('VEXALINE_WEB_URL', '')
 if url:

@@ -28,6 +28,7 @@ class VexalineSound extends AudioWorkletProcessor {
     this.late = 0;
     this.passedOver = 0;    // frames of blocks that came too late to play
     this.said = 0;          // `played` as last reported when the blocks ran out
+    this.stopped = false;   // the page left this run
     this.tap = options.processorOptions && options.processorOptions.tap ? { runs: [], chunks: [] } : null;
     this.port.onmessage = (e) => this.receive(e.data);
   }
@@ -35,6 +36,10 @@ class VexalineSound extends AudioWorkletProcessor {
   receive(message) {
     if (message.type === 'block') {
       this.blocks.push(message);
+    } else if (message.type === 'stop') {
+      // The page went elsewhere in the show (a seek): this thread plays no more.
+      this.stopped = true;
+      this.blocks = [];
     } else if (message.type === 'tap' && this.tap) {
       let length = 0;
       for (const c of this.tap.chunks) length += c.length;
@@ -50,6 +55,7 @@ class VexalineSound extends AudioWorkletProcessor {
   }
 
   process(inputs, outputs) {
+    if (this.stopped) return false;
     const left = outputs[0][0], right = outputs[0][1] || outputs[0][0];
     const n = left.length;
     left.fill(0);

@@ -2,10 +2,14 @@
 // each run of them from the moment the show asked for, and reports which sample it played at
 // which of its frames. With the context's output timestamp that says which sample the
 // listener hears now; the show shows the picture of that moment. Each run of the show (a
-// replay too) gets one of its own: a closed output does not open again.
+// replay, a seek) gets an audio thread of its own, on the one output of the page: opening an
+// output takes a while, and one opened outside a click may stay silent.
+// The page's output and what every run shares: its volume, and whether it is held (paused).
+window.vexalineOutput = { context: null, gain: null, loaded: null, volume: 1, muted: false, held: false, heldSince: 0 };
 window.makeVexalineSound = function () {
   'use strict';
   const rate = 44100;
+  const output = window.vexalineOutput;
   const tapping = new URLSearchParams(location.search).has('sound-tap');
   let context = null, node = null, failed = false, closed = false;
   const waiting = [];    // blocks handed over before the audio thread runs
@@ -17,7 +21,8 @@ window.makeVexalineSound = function () {
   // The context's frame that is heard at `perf` on the page's clock.
   function heardFrame(perf) {
     const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0)
+    // A stamp from before the output was held says nothing of now.
+    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > output.heldSince)
       return (stamp.contextTime + (perf - stamp.performanceTime) / 1000) * rate;
     const latency = (context.outputLatency || 0) + (context.baseLatency || 0);
     return (context.currentTime - latency + (perf - performance.now()) / 1000) * rate;
@@ -50,28 +55,40 @@ window.makeVexalineSound = function () {
     }
   }
 
-  // The output and its audio thread; false when the browser has none for a page.
-  function prepare() {
-    if (context) return true;
+  // The page's output, opened once.
+  function openOutput() {
+    if (output.context) return true;
     if (typeof AudioWorkletNode !== 'function' || typeof AudioContext !== 'function') return false;
+    let c;
     try {
-      context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+      c = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
     } catch (e) {
       return false;
     }
-    if (context.sampleRate !== rate || !context.audioWorklet) {
-      context.close().catch(() => {});
-      context = null;
+    if (c.sampleRate !== rate || !c.audioWorklet) {
+      c.close().catch(() => {});
       return false;
     }
+    output.context = c;
+    output.gain = c.createGain();
+    output.gain.gain.value = output.muted ? 0 : output.volume;
+    output.gain.connect(c.destination);
+    output.loaded = c.audioWorklet.addModule('sound-worklet.js');
+    return true;
+  }
+  // The output and this run's audio thread; false when the browser has none for a page.
+  function prepare() {
+    if (context) return true;
+    if (!openOutput()) return false;
+    context = output.context;
     context.addEventListener('statechange', flush);
-    context.audioWorklet.addModule('sound-worklet.js').then(() => {
+    output.loaded.then(() => {
       if (closed) return;
       node = new AudioWorkletNode(context, 'vexaline-sound', {
         numberOfInputs: 0, outputChannelCount: [2], processorOptions: { tap: tapping },
       });
       node.port.onmessage = received;
-      node.connect(context.destination);
+      node.connect(output.gain);
       flush();
     }).catch((e) => {
       failed = true;
@@ -107,7 +124,7 @@ window.makeVexalineSound = function () {
     // the show, so that the browser lets it sound.
     open() {
       if (!prepare()) return false;
-      if (context.state !== 'running') context.resume().catch(() => {});
+      if (context.state !== 'running' && !output.held) context.resume().catch(() => {});
       return true;
     },
     // Stereo frames (left and right interleaved) to be heard at `due` on the page's clock;
@@ -121,7 +138,7 @@ window.makeVexalineSound = function () {
     },
     // The number of the stereo frame heard now, counted over all handed over; -1 while none is.
     heard() {
-      if (!run || !context) return -1;
+      if (!run || !context || output.held || context.state !== 'running') return -1;
       const frame = heardFrame(performance.now());
       if (frame < run.since) return -1;
       const index = run.first + (frame - run.since);
@@ -130,6 +147,7 @@ window.makeVexalineSound = function () {
     // The output plays what it is handed (or never will).
     ready() {
       if (failed || closed || !context) return true;
+      if (node && output.held) return true;  // it plays once the page lets it go on
       if (!node || context.state !== 'running') return false;
       const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
       return !stamp || stamp.contextTime > 0;
@@ -142,14 +160,22 @@ window.makeVexalineSound = function () {
     },
     // All that was handed over has been heard (or never will be).
     drained() {
-      if (failed || !node || !handed || context.state !== 'running') return true;
+      if (failed || !node || !handed || (context.state !== 'running' && !output.held)) return true;
+      if (output.held) return false;
       return run !== null && run.played === handed && heardFrame(performance.now()) >= run.end;
     },
+    // This run's audio thread stops; the output stays for the next run.
     close() {
+      if (closed) return;
       closed = true;
       clearInterval(watch);
       if (record && context) sound.closing = { handed, played: run && run.played, end: run && run.end, heard: heardFrame(performance.now()) };
-      if (context) context.close().catch(() => {});
+      if (context) context.removeEventListener('statechange', flush);
+      if (node) {
+        node.disconnect();
+        node.port.onmessage = null;
+        node.port.postMessage({ type: 'stop' });
+      }
     },
     // The show put the picture of moment `at` (microseconds) on the canvas.
     shown(at) {
@@ -181,5 +207,21 @@ window.makeVexalineSound = function () {
     },
   };
   return sound;
+};
+// Holds the output (the show's picture holds with it) or lets it play on.
+window.holdVexalineSound = function (held) {
+  const output = window.vexalineOutput;
+  if (output.held === held) return;
+  output.held = held;
+  output.heldSince = performance.now();
+  if (!output.context) return;
+  if (held) output.context.suspend().catch(() => {});
+  else output.context.resume().catch(() => {});
+};
+window.setVexalineVolume = function (volume, muted) {
+  const output = window.vexalineOutput;
+  output.volume = volume;
+  output.muted = muted;
+  if (output.gain) output.gain.gain.setTargetAtTime(muted ? 0 : volume, output.context.currentTime, 0.01);
 };
 window.vexalineSound = window.makeVexalineSound();

@@ -13,8 +13,8 @@ namespace {
 
 // The page's side, in web/index.html: Module.vexaline holds the canvas and the page's text.
 // clang-format off
-EM_JS(void, drawPicture, (const uint8_t* rgba, int width, int height, int red, int green, int blue), {
-    Module.vexaline.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, red, green, blue);
+EM_JS(void, drawPicture, (const uint8_t* rgba, int width, int height, int red, int green, int blue, double frame), {
+    Module.vexaline.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, red, green, blue, frame);
 });
 EM_JS(void, reportFrame, (double frame, const char* scene), {
     Module.vexaline.frame(frame, UTF8ToString(scene));
@@ -28,11 +28,11 @@ EM_JS(void, waitForNextFrame, (), {
     Asyncify.handleSleep(function(wakeUp) { Module.vexaline.nextFrame(wakeUp); });
 });
 // Gives the main thread back to the browser for whatever it has waiting (input, drawing, the
-// audio thread's messages), and no longer.
+// audio thread's messages), and no longer. A run the page has left (for a seek) never wakes.
 EM_JS(void, yieldToBrowser, (), {
     Asyncify.handleSleep(function(wakeUp) {
         var channel = new MessageChannel();
-        channel.port1.onmessage = function() { wakeUp(); };
+        channel.port1.onmessage = function() { if (!Module.vexaline.left) wakeUp(); };
         channel.port2.postMessage(0);
     });
 });
@@ -130,7 +130,7 @@ bool WebSoundCard::drained() const { return !open_ || handed_ == 0 || soundDrain
 
 // --- the page -------------------------------------------------------------------------------
 
-WebHost::WebHost(WebRun run) : run_(run)
+WebHost::WebHost(WebRun run) : run_(run), paused_(run.paused)
 {
     sound_.dueAt([this](pc::Time at) {
         if (!clockStarted_) startClock(at);
@@ -150,7 +150,7 @@ void WebHost::startClock(pc::Time now)
 {
     clockStarted_ = true;
     wallStart_ = emscripten_get_now();
-    virtualStart_ = now;
+    virtualStart_ = lastSeen_ = now;
     if (run_.stopAt == 0 && run_.fastForwardTo > 0) sound_.acceptFrom(now);
 }
 
@@ -166,6 +166,26 @@ pc::Time WebHost::presentAt(double wall)
     return virtualStart_ + pc::Time((wall - wallStart_) / 1000.0 * double(pc::kDotClockHz));
 }
 
+pc::Time WebHost::seenAt(double wall)
+{
+    if (paused_) {
+        if (!holding_) {
+            // From the picture on the canvas, so that a step shows the very next display frame.
+            holding_ = true;
+            heldAt_ = haveShown_ ? shownAt_ : lastSeen_;
+        }
+        heldAt_ += pc::Time(steps_) * pc::kFramePeriod;
+        steps_ = 0;
+        return lastSeen_ = heldAt_;
+    }
+    if (holding_) {
+        holding_ = false;
+        wallStart_ = wall;
+        virtualStart_ = heldAt_;
+    }
+    return lastSeen_ = presentAt(wall);
+}
+
 void WebHost::scanOut(pc::Machine& machine, int64_t frame, pc::Time at)
 {
     if (machine.scene() != scene_) scene_ = machine.scene();
@@ -173,11 +193,11 @@ void WebHost::scanOut(pc::Machine& machine, int64_t frame, pc::Time at)
     reportFrame(double(frame), scene_.c_str());
     // Frames run through without the clock are never shown; only the one asked for is kept.
     if (run_.stopAt > 0 ? frame != run_.stopAt : frame < run_.fastForwardTo) return;
-    pc::capturePicture(machine, queue_.push(at));
+    pc::capturePicture(machine, queue_.push(at, frame));
     latest_ = at;
 }
 
-void WebHost::present(const pc::Picture& p)
+void WebHost::present(const pc::Picture& p, int64_t frame)
 {
     rgba_.resize(size_t(p.width) * size_t(p.height) * 4);
     const uint8_t* in = p.rgb.data();
@@ -188,7 +208,7 @@ void WebHost::present(const pc::Picture& p)
         out[2] = in[2];
         out[3] = 255;
     }
-    drawPicture(rgba_.data(), p.width, p.height, p.border[0], p.border[1], p.border[2]);
+    drawPicture(rgba_.data(), p.width, p.height, p.border[0], p.border[1], p.border[2], double(frame));
 }
 
 void WebHost::showDue(pc::Time now)
@@ -196,21 +216,23 @@ void WebHost::showDue(pc::Time now)
     // Half a refresh early on the whole: a picture drawn now is seen at the next refresh.
     const pc::Time due = now + pc::kDotClockHz / 120;
     pc::Time shownAt = 0;
+    int64_t frame = 0;
     if (!queue_.takeNewestDue(
             [&](pc::Time at) {
                 if (at > due) return false;
                 shownAt = at;
                 return true;
             },
-            next_))
+            next_, &frame))
         return;
+    shownAt_ = shownAt;
     // A picture like the one on the canvas costs nothing to show again.
     const bool same = haveShown_ && next_.rgb == shown_.rgb && next_.width == shown_.width &&
                       std::equal(next_.border, next_.border + 3, shown_.border);
     if (same) return;
     std::swap(shown_, next_);
     haveShown_ = true;
-    present(shown_);
+    present(shown_, frame);
     reportShown(double(pc::toMicroseconds(shownAt)));
 }
 
@@ -258,12 +280,12 @@ bool WebHost::pace(pc::Machine& machine, pc::Time now)
         }
         keys_.clear();
         const double wall = emscripten_get_now();
-        pc::Time seen = presentAt(wall);
-        if (millisecondsOf(seen - now) > kStallMs) {
+        pc::Time seen = seenAt(wall);
+        if (!paused_ && millisecondsOf(seen - now) > kStallMs) {
             // Back after a stall with no sound to follow: go on from here rather than play
             // every frame missed at once.
             wallStart_ = wall;
-            virtualStart_ = seen = now;
+            virtualStart_ = lastSeen_ = seen = now;
         }
         if (!drawnThisRefresh_) showDue(seen);
         drawnThisRefresh_ = true;
@@ -295,7 +317,7 @@ void WebHost::finish(pc::Machine& machine, int status)
         double shownAll = 0;  // when the last picture was due
         for (;;) {
             const double wall = emscripten_get_now();
-            const pc::Time seen = presentAt(wall);
+            const pc::Time seen = seenAt(wall);
             showDue(seen);
             if (queue_.empty() && seen >= end && shownAll == 0) shownAll = wall;
             // The music is heard to its last sample before the output closes (an output that

@@ -34,6 +34,8 @@ struct WebRun {
     int64_t fastForwardTo = 0;
     // Show this display frame and end the show there (0: play to the end).
     int64_t stopAt = 0;
+    // Start paused: the first picture shown stays until the page lets the show go on.
+    bool paused = false;
 };
 
 // The page's audio output as the machine's sound card. Samples reach the page's audio thread
@@ -91,6 +93,10 @@ public:
 
     // A key from the page; it reaches the show when the show next runs.
     void press(pc::Key key);
+    // Holds the picture where it is (the page holds the sound), or lets it go on from there.
+    void setPaused(bool paused) { paused_ = paused; }
+    // While paused: the next display frame.
+    void step() { ++steps_; }
 
     // After the show: what is still queued is shown at its time and heard to its end, the last
     // picture stays, and a run that did not reach the end says why in one line.
@@ -100,10 +106,12 @@ private:
     double wallFor(pc::Time t) const;  // milliseconds on the page's clock
     // Where the picture should be at `wall`: what is heard, or the wall clock when nothing is.
     pc::Time presentAt(double wall);
+    // Where the picture should be at `wall`, the pause and its steps taken into account.
+    pc::Time seenAt(double wall);
     void startClock(pc::Time now);
     // Shows the newest queued picture that is due at virtual time `at`, dropping older ones.
     void showDue(pc::Time at);
-    void present(const pc::Picture& picture);
+    void present(const pc::Picture& picture, int64_t frame);
 
     WebRun run_;
     WebSoundCard sound_;
@@ -120,6 +128,15 @@ private:
     double wallStart_ = 0;
     pc::Time virtualStart_ = 0;
     pc::Time latest_ = 0;
+    pc::Time lastSeen_ = 0;
+    pc::Time shownAt_ = 0;  // the moment of the picture on the canvas
+
+    // While paused, virtual time stands at `heldAt_` (the picture's moment, moved on a frame a
+    // step); on going on, the clock starts again from there.
+    bool paused_ = false;
+    bool holding_ = false;
+    int steps_ = 0;
+    pc::Time heldAt_ = 0;
 
     double ranSince_ = 0;  // when the show last took the main thread back
 

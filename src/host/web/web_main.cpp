@@ -2,14 +2,18 @@
 // sound only after one) and passes its query parameters on as arguments:
 //   --fast-forward-to N   run without the wall clock up to display frame N, then play
 //   --stop-at N           run without the wall clock to display frame N, show it and stop
+//   --paused 1            hold the first picture shown until the page lets it go on
 #include <emscripten.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/common/machine_setup.h"
 #include "host/common/program.h"
 #include "pc/machine.h"
+#include "pc/time.h"
+#include "show/scenes.h"
 #include "web_host.h"
 
 namespace {
@@ -22,6 +26,43 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vexalinePressKey(int scan, int ascii)
     if (activeHost) activeHost->press(pc::Key{uint8_t(scan), uint8_t(ascii)});
 }
 
+// Pause and resume (the page holds the sound meanwhile), and one display frame on while paused.
+extern "C" EMSCRIPTEN_KEEPALIVE void vexalineSetPaused(int paused)
+{
+    if (activeHost) activeHost->setPaused(paused != 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void vexalineStep()
+{
+    if (activeHost) activeHost->step();
+}
+
+// What the page's player needs to know of the show before it runs, as JSON: the display
+// frame's length and the scenes' trace names and chapter titles, in the show's order. Where
+// each scene first shows comes from the whole-show trace, which the build writes into the page.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vexalineShowFacts()
+{
+    static std::string facts;
+    if (facts.empty()) {
+        const auto quoted = [](std::string_view text) {
+            std::string out = "\"";
+            for (char c : text) {
+                if (c == '"' || c == '\\') out += '\\';
+                out += c;
+            }
+            return out + '"';
+        };
+        facts = "{\"framePeriod\":" + std::to_string(pc::kFramePeriod) +
+                ",\"dotClockHz\":" + std::to_string(pc::kDotClockHz) + ",\"scenes\":[";
+        for (const show::Scene& scene : show::scenes()) {
+            if (facts.back() != '[') facts += ',';
+            facts += "[" + quoted(scene.id) + "," + quoted(scene.title) + "]";
+        }
+        facts += "]}";
+    }
+    return facts.c_str();
+}
+
 int main(int argc, char** argv)
 {
     host::WebRun run;
@@ -29,6 +70,7 @@ int main(int argc, char** argv)
         const long long value = std::atoll(argv[i + 1]);
         if (std::strcmp(argv[i], "--fast-forward-to") == 0) run.fastForwardTo = value;
         if (std::strcmp(argv[i], "--stop-at") == 0) run.stopAt = value;
+        if (std::strcmp(argv[i], "--paused") == 0) run.paused = value != 0;
     }
     host::WebHost web(run);
     // The click or key that started the show is one task; the show's start-up is another.
