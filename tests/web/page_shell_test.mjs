@@ -1,6 +1,7 @@
 // The page around the show in headless Chromium: each damaged copy of the site says what is
 // wrong in one line; the start card shows the intro's picture, the load and the way to start;
-// the picture is enlarged sharply on device pixels and the full-screen button keeps off it;
+// the picture is enlarged sharply on device pixels and the player's bar lies over its foot
+// only while the pointer moves;
 // after one visit the page plays with the server gone; the end offers a replay.
 //   node page_shell_test.mjs SITE_DIR NATIVE_BUILD_DIR WORK_DIR
 // NPM_DIR names the folder holding node_modules/puppeteer-core. Prints the browser's process
@@ -224,35 +225,44 @@ try {
     await page.close();
   }
 
-  // The full-screen button never covers the picture or its border, in any shape of window.
+  // The player's bar lies over the foot of the picture, on the page, in any shape of window.
   for (const [width, height] of [[800, 600], [640, 480], [1280, 720], [390, 844], [1000, 760]]) {
     const { page } = await newPage({ width, height });
     await page.goto(base + 'ok/');
     await waitFor(page, () => window.vexalineState && window.vexalineState.place);
     const r = await page.evaluate(() => {
-      const p = window.vexalineState.place, b = document.getElementById('fullscreen').getBoundingClientRect();
-      const picture = { left: (p.x - p.border) / p.ratio, top: (p.y - p.border) / p.ratio,
-                        right: (p.x + p.pw + p.border) / p.ratio, bottom: (p.y + p.ph + p.border) / p.ratio };
-      const apart = b.right <= picture.left || b.left >= picture.right || b.bottom <= picture.top || b.top >= picture.bottom;
-      const inside = b.left >= 0 && b.top >= 0 && b.right <= innerWidth && b.bottom <= innerHeight;
-      return { apart, inside, pw: p.pw, ph: p.ph };
+      const p = window.vexalineState.place, b = document.getElementById('bar').getBoundingClientRect();
+      const f = document.getElementById('fullscreen').getBoundingClientRect();
+      const picture = { left: p.x / p.ratio, top: p.y / p.ratio, right: (p.x + p.pw) / p.ratio, bottom: (p.y + p.ph) / p.ratio };
+      const over = Math.abs(b.left - picture.left) < 1 && Math.abs(b.right - picture.right) < 1 &&
+                   Math.abs(b.bottom - picture.bottom) < 1 && b.height < (picture.bottom - picture.top) / 4;
+      const within = f.left >= b.left && f.right <= b.right + 0.5 && f.width > 10;
+      return { over, within, pw: p.pw, ph: p.ph, height: b.height };
     });
-    check(r.apart && r.inside && r.pw * 3 === r.ph * 4 || (r.apart && r.inside && Math.abs(r.pw * 3 - r.ph * 4) < 4),
-          'at ' + width + 'x' + height + ' the full-screen button lies beside the ' + r.pw + 'x' + r.ph + ' picture, on the page');
+    check(r.over && r.within && Math.abs(r.pw * 3 - r.ph * 4) < 4,
+          'at ' + width + 'x' + height + ' the bar (full screen in it) lies over the foot of the ' + r.pw + 'x' + r.ph + ' picture, ' +
+          r.height.toFixed(0) + ' pixels high');
     await page.close();
   }
 
-  // The button fades after two seconds without the pointer moving and comes back with it;
-  // Escape leaves full screen without reaching the show.
+  // The bar fades after two seconds without the pointer moving (and then neither shows nor
+  // takes a click) and comes back with it; Escape leaves full screen without reaching the show.
   {
     const { page } = await newPage();
     await page.goto(base + 'ok/?fast-forward-to=300');
     await waitReady(page);
     await page.mouse.move(100, 100);
-    await waitFor(page, () => document.getElementById('fullscreen').classList.contains('idle'), null, 30000);
+    await waitFor(page, () => document.getElementById('bar').classList.contains('idle'), null, 30000);
+    const idle = await page.evaluate(() => {
+      const b = document.getElementById('bar'), r = b.getBoundingClientRect(), style = getComputedStyle(b);
+      const under = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      return { gone: !b.contains(under), pointer: style.pointerEvents };
+    });
+    await waitFor(page, () => getComputedStyle(document.getElementById('bar')).opacity === '0', null, 30000);
     await page.mouse.move(200, 150);
-    const back = await page.evaluate(() => !document.getElementById('fullscreen').classList.contains('idle'));
-    check(back, 'the full-screen button fades when the pointer rests and comes back when it moves');
+    const back = await page.evaluate(() => !document.getElementById('bar').classList.contains('idle'));
+    check(idle.gone && idle.pointer === 'none' && back,
+          'the bar fades when the pointer rests, leaving the picture to clicks, and comes back when it moves');
     await page.click('#start');
     await waitFor(page, () => window.vexalineState.playing);
     await page.click('#fullscreen');

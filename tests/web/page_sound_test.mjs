@@ -1,7 +1,8 @@
 // The page's sound in headless Chromium, with a tap on what its audio thread plays: the samples
 // played are the native samples in order, with none repeated or skipped by the page; the
 // pictures are shown when their sound is heard; with fast-forward the music starts where the
-// show is; at the end the music is heard to its last sample before the output closes. What the
+// show is, and after a seek (Page Down) where the seek went; at the end the music is heard to
+// its last sample before the output closes. What the
 // machine does to the page (late refreshes, sound that ran out, long tasks) is measured and
 // reported, not judged: the machine may be slow and busy.
 //   node page_sound_test.mjs URL NATIVE_BUILD_DIR WORK_DIR
@@ -185,22 +186,57 @@ try {
     await page.close();
   }
 
-  // Fast-forward: the music starts where the show is, in step with the native samples.
+  // Fast-forward, and a seek from there: the music starts where the show is, in step with the
+  // native samples.
   {
     const { page } = await open('?sound-tap&fast-forward-to=' + fastForwardFrame);
-    await waitFor(page, (frames) => window.vexalineSound.heard() >= frames, 3 * rate);
+    const startsThere = async (frame, what) => {
+      await waitFor(page, (frames) => window.vexalineSound.heard() >= frames, 3 * rate);
+      const t = await tap(page);
+      const start = microsecondsOfFrame(frame);
+      const first = t.blocks[0][1];
+      // Where in the native sound the first sample played is: near its moment.
+      let at = -1;
+      const guess = Math.round((first - musicStart) * rate / 1e6);
+      for (let k = Math.max(0, guess - 2000); k < guess + 2000 && at < 0; k++) {
+        if (firstDifference(t.samples, 0, k, 64) === -1 && firstDifference(t.samples, 0, k, t.samples.length / 2) === -1) at = k;
+      }
+      // All the samples played, across any pause, are the native ones from there in order.
+      check(Math.abs(first - start) < 50000 && at >= 0,
+            what + ' the music starts ' + ((first - start) / 1000).toFixed(1) + ' ms from the show\'s place, and plays ' +
+            (t.samples.length / 2 / rate).toFixed(1) + ' s of the native samples from there' + (at < 0 ? ' (it does not)' : ''));
+      return at;
+    };
+    const from = await startsThere(fastForwardFrame, 'with fast-forward to frame ' + fastForwardFrame);
+    // Pause holds picture and sound for a second; they go on together, the samples with no gap.
+    await page.keyboard.press('Pause');
+    const held = await page.evaluate(() => new Promise((resolve) => {
+      const pictures = window.vexalineState.pictures;
+      setTimeout(() => resolve({ pictures: window.vexalineState.pictures - pictures, state: window.vexalineSound.context.state }), 1000);
+    }));
+    const resumedAt = await page.evaluate(() => performance.now());
+    await page.keyboard.press('Pause');
+    await waitFor(page, (frames) => window.vexalineSound.heard() >= frames, 5 * rate);
     const t = await tap(page);
-    const start = microsecondsOfFrame(fastForwardFrame);
-    const first = t.blocks[0][1];
-    // Where in the native sound the first sample played is: near its moment.
-    let at = -1;
-    const guess = Math.round((first - musicStart) * rate / 1e6);
-    for (let k = Math.max(0, guess - 2000); k < guess + 2000 && at < 0; k++) {
-      if (firstDifference(t.samples, 0, k, 64) === -1 && firstDifference(t.samples, 0, k, t.samples.length / 2) === -1) at = k;
+    const offsets = [];
+    for (const [when, at, heard] of t.shown) {
+      const moment = when > resumedAt + 200 ? heardMoment(t, heard) : null;
+      if (moment !== null) offsets.push((moment - at) / 1000);
     }
-    check(Math.abs(first - start) < 50000 && at >= 0,
-          'with fast-forward to frame ' + fastForwardFrame + ' the music starts ' + ((first - start) / 1000).toFixed(1) +
-          ' ms from the show\'s place, and plays the native samples from there' + (at < 0 ? ' (it does not)' : ''));
+    const median = percentile(offsets, 0.5);
+    const differ = from < 0 ? 0 : firstDifference(t.samples, 0, from, t.samples.length / 2);
+    check(held.pictures === 0 && held.state === 'suspended' && offsets.length > 0 && Math.abs(median) <= 20 && differ < 0,
+          'paused for a second: ' + held.pictures + ' pictures, the output ' + held.state + '; after it the samples go on with ' +
+          (differ < 0 ? 'none' : 'a difference at ' + (differ / rate).toFixed(3) + ' s') + ' missed or repeated, and sound and picture are in step: ' +
+          'heard minus shown ' + median.toFixed(1) + ' ms at the median over ' + offsets.length + ' pictures');
+    // Page Down: the next chapter, with a sound of its own from its first frame.
+    const scenes = fs.readFileSync(path.join(workDir, 'native-trace.csv'), 'utf8').trim().split('\n').slice(1).map((l) => l.split(',')[3]);
+    const next = trace[scenes.findIndex((name, i) => i >= fastForwardFrame && name !== scenes[fastForwardFrame - 1])];
+    const runs = await page.evaluate(() => window.vexalineState.runs);
+    await page.keyboard.press('PageDown');
+    await waitFor(page, (n) => window.vexalineState.runs > n && window.vexalineState.firstShown > 0, runs);
+    const landed = await page.evaluate(() => window.vexalineState.firstShown);
+    await startsThere(next[0], 'after a seek to the next chapter (frame ' + landed + ', the trace\'s ' + next[0] + ')');
     await page.close();
   }
 
