@@ -2,8 +2,9 @@
 // The cosine tracks of the logo's displacement map and of the plasma, the turn by which the
 // wormhole's window and the credits' light circle each frame.
 #include <array>
-#include <cmath>
 #include <cstdint>
+
+#include "render3d/trigonometry.h"
 
 namespace effects {
 
@@ -16,18 +17,19 @@ using WaveTable = std::array<std::array<int16_t, 4>, 1000>;
 inline void buildWaveTrack(WaveTable& table, int track, double frequency, int32_t offset)
 {
     for (int i = 0; i < 1000; ++i)
-        table[size_t(i)][size_t(track)] = int16_t(int32_t(std::cos(i * 6.2831854 * frequency) * 32 * 256 + offset));
+        table[size_t(i)][size_t(track)] =
+            int16_t(int32_t(render3d::cosine(i * 6.2831854 * frequency) * 32 * 256 + offset));
 }
 
 // sin(-0.05) and cos(-0.05) as 32-bit floats, computed on first use: a turn of -0.05 radians.
 inline const float& turnSine()
 {
-    static const float kSine = float(std::sin(-0.05));
+    static const float kSine = float(render3d::sine(-0.05));
     return kSine;
 }
 inline const float& turnCosine()
 {
-    static const float kCosine = float(std::cos(-0.05));
+    static const float kCosine = float(render3d::cosine(-0.05));
     return kCosine;
 }
 

@@ -10,6 +10,7 @@
 #include "pc/bus.h"
 #include "render3d/effect_renderer.h"
 #include "render3d/transform.h"
+#include "render3d/trigonometry.h"
 
 namespace effects {
 
@@ -31,7 +32,7 @@ void buildTunnelTables()
     float a = 0;
     while (a < 6.2831854) {
         if (display::keyWaiting()) return;
-        const double cosA = std::cos(double(a)), sinA = std::sin(double(a));
+        const double cosA = render3d::cosine(double(a)), sinA = render3d::sine(double(a));
         // 384 / 3.1415927: one turn spans 768 angle units, the texture's 256 columns three times.
         const int32_t u = int32_t(double(a) * 384 * 0.3183098814814536) & 255;
         for (float r = 2.0f; r < 400; r += 0.4f) {

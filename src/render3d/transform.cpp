@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "render3d/trigonometry.h"
+
 namespace render3d {
 
 namespace {
@@ -19,9 +21,9 @@ struct Matrix {
 
 Matrix buildMatrix(float a, float b, float c)
 {
-    const float sa = float(std::sin(double(a))), ca = float(std::cos(double(a)));
-    const float sb = float(std::sin(double(b))), cb = float(std::cos(double(b)));
-    const float sc = float(std::sin(double(c))), cc = float(std::cos(double(c)));
+    const float sa = float(sine(double(a))), ca = float(cosine(double(a)));
+    const float sb = float(sine(double(b))), cb = float(cosine(double(b)));
+    const float sc = float(sine(double(c))), cc = float(cosine(double(c)));
     const double dsa = sa, dca = ca, dsb = sb, dcb = cb, dsc = sc, dcc = cc;
     return Matrix{{
         float(dsa * dsb * dsc + dca * dcc),
