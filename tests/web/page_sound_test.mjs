@@ -69,7 +69,17 @@ console.log('browser pid ' + browserPid);
 
 // A fresh page on `query`, started by a click; `prepare` may set the page up before it loads.
 async function open(query, prepare) {
-  const page = await browser.newPage();
+  // Firefox, after a page that played sound was closed, may never start the next page's output
+  // (its main thread then stops answering): there each page has a browser of its own.
+  let page;
+  if (firefox) {
+    const own = await launchBrowser(true);
+    console.log('browser pid ' + own.pid);
+    page = await own.browser.newPage();
+    page.close = () => closeBrowser(own.browser, own.pid);
+  } else {
+    page = await browser.newPage();
+  }
   if (prepare) await prepare(page);
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -141,7 +151,7 @@ try {
     // Ten seconds in, the tab is hidden for four behind another one: the page then has no
     // frame callbacks, and must neither lose its sound nor its step when it comes back.
     await waitFor(page, (frames) => window.vexalineSound.heard() >= frames, 10 * rate);
-    const other = await browser.newPage();
+    const other = await page.browser().newPage();
     await other.bringToFront();
     const hidden = await page.evaluate(() => document.hidden);
     await new Promise((r) => setTimeout(r, 4000));
