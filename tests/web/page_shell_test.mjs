@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
-import { check, closeBrowser, failed, launchBrowser, readPng } from './support.mjs';
+import { check, closeBrowser, failed, canvasRgba, launchBrowser, readPng } from './support.mjs';
 
 const [siteDir, nativeDir, workDir] = process.argv.slice(2);
 
@@ -89,12 +89,10 @@ const waitFor = (page, predicate, arg, timeout = 120000) => page.waitForFunction
 const waitReady = (page) => waitFor(page, () => window.vexalineState && window.vexalineState.loaded &&
                                       /Click or press a key/.test(document.getElementById('hint').textContent));
 // The device pixels of the picture's place on the view canvas.
-function placePixels(page) {
-  return page.evaluate(() => {
-    const p = window.vexalineState.place, view = document.getElementById('view');
-    const data = view.getContext('2d').getImageData(p.x, p.y, p.pw, p.ph).data;
-    return { place: p, rgba: Array.from(data) };
-  });
+async function placePixels(page) {
+  const place = await page.evaluate(() => window.vexalineState.place);
+  const { rgba } = await canvasRgba(page, 'view', { x: place.x, y: place.y, w: place.pw, h: place.ph });
+  return { place, rgba };
 }
 
 try {
@@ -283,10 +281,7 @@ try {
     await waitReady(page);
     await page.click('#start');
     await waitFor(page, () => window.vexalineState.ended && window.vexalineState.status === 0);
-    const text = await page.evaluate(() => {
-      const c = document.getElementById('picture');
-      return { width: c.width, height: c.height, rgba: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data) };
-    });
+    const text = await canvasRgba(page, 'picture');
     const { place, rgba } = await placePixels(page);
     const light = (d, i) => Math.max(d[i], d[i + 1], d[i + 2]);
     let rowsLit = 0, rowsLost = 0;

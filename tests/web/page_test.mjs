@@ -13,7 +13,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, closeBrowser, failed, launchBrowser, readPng, readTrace } from './support.mjs';
+import { canvasRgba, check, closeBrowser, failed, launchBrowser, readPng, readTrace } from './support.mjs';
 
 const [url, nativeDir, workDir] = process.argv.slice(2);
 const measureSeconds = Number(process.env.WEB_MEASURE_SECONDS || 10);
@@ -62,18 +62,15 @@ const state = (page) => page.evaluate(() => window.vexalineState);
 async function waitFor(page, predicate, arg, timeout = 120000) {
   await page.waitForFunction(predicate, { timeout, polling: 20 }, arg);
 }
-function canvasPixels(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('picture');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const rgb = new Array(canvas.width * canvas.height * 3);
-    for (let i = 0, j = 0; i < data.length; i += 4) {
-      rgb[j++] = data[i];
-      rgb[j++] = data[i + 1];
-      rgb[j++] = data[i + 2];
-    }
-    return { width: canvas.width, height: canvas.height, rgb };
-  });
+async function canvasPixels(page) {
+  const { width, height, rgba } = await canvasRgba(page, 'picture');
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4) {
+    rgb[j++] = rgba[i];
+    rgb[j++] = rgba[i + 1];
+    rgb[j++] = rgba[i + 2];
+  }
+  return { width, height, rgb };
 }
 // Where the canvas and a native picture first differ, in words; '' when they are the same.
 async function differsFrom(page, frame) {

@@ -16,6 +16,20 @@ export function check(ok, what) {
 // The test's exit status: 1 when any check failed.
 export const failed = () => (failures ? 1 : 0);
 
+// A canvas's RGBA pixels in `area` (all of it when none), moved out of the page as base64: as a
+// JSON array, a picture's bytes take seconds to cross WebDriver BiDi.
+export async function canvasRgba(page, canvasId, area = null) {
+  const got = await page.evaluate((id, area) => {
+    const c = document.getElementById(id);
+    const a = area || { x: 0, y: 0, w: c.width, h: c.height };
+    const bytes = c.getContext('2d').getImageData(a.x, a.y, a.w, a.h).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+    return { width: a.w, height: a.h, base64: btoa(text) };
+  }, canvasId, area);
+  return { width: got.width, height: got.height, rgba: Buffer.from(got.base64, 'base64') };
+}
+
 export function readPng(file) {
   const bytes = fs.readFileSync(file);
   let offset = 8, width = 0, height = 0;
