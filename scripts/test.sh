@@ -6,22 +6,30 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 jobs=$(nproc)
+# Each stage says when it ends, so that a slow one shows in the log.
+stage() { echo "test.sh: $1 done at $((SECONDS / 60)) min $((SECONDS % 60)) s" >&2; }
 
 # Warnings fail the build here, so that none creeps in unseen.
 "$root/scripts/build.sh" "$root/build" -DVEXALINE_WERROR=ON
 ctest --test-dir "$root/build" --output-on-failure -j"$jobs"
+stage "the build and its tests"
 # Installed into a prefix and as a Debian package, it plays the same show from anywhere.
 "$root/scripts/check-install.sh" "$root/build"
+stage "the installed copies"
 
 # The web page, built for WebAssembly, against that build: traces, music and the browser test.
 WEB_MEASURE_SECONDS=2 "$root/scripts/test-web.sh"
+stage "the web page"
 # A second clone in another folder, built later, makes the same package, programs and page.
 "$root/scripts/check-reproducible.sh"
+stage "the second copy"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$root/scripts/build.sh" "$root/build-sanitize" -DVEXALINE_SANITIZE=ON -DVEXALINE_BENCH=OFF -DVEXALINE_WERROR=ON
 ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs"
+stage "the sanitizer build and its tests"
 
 # The readers of outside input and the renderers under libFuzzer, half a minute each (FUZZ_SECONDS).
 FUZZ_SECONDS=${FUZZ_SECONDS:-30} "$root/scripts/fuzz.sh" -DVEXALINE_WERROR=ON
+stage "the fuzzers"
