@@ -1,9 +1,12 @@
-// Pictures and palettes are read with the C library, the way the show always read them: one
-// block read for a picture, 256 scanned triplets for a palette. Both open only regular files
-// (pc/data_file.h); a palette is read as a text of bounded lines.
+// Pictures and palettes are read the way the show always read them, with the C library: one
+// block read for a picture, 256 triplets scanned as "%d %d %d" for a palette. Both open only
+// regular files (pc/data_file.h); a palette is read as a text of bounded lines, scanned here
+// exactly as the C library's scanf scans it.
 #include "assets/raw_picture.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,13 +25,38 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // A picture's bytes as stored. Null when the name leads to no regular file (a folder, a FIFO
 // or a device does not open, as a folder did not on DOS).
-File openPicture(const char* name)
+File openPicture(const char* name) { return File(pc::openDataFile(name).release()); }
+
+// One "%d" of scanf: white space skipped, a sign, then the digits. The character that ends
+// the number is left for the next read; a sign with no digit after it is used up, and the
+// conversion fails. A number beyond the range keeps its low 32 bits, as glibc's does.
+bool scanInteger(std::streambuf& text, int& value)
 {
-    pc::DataFile file = pc::openDataFile(name);
-    if (!file) return nullptr;
-    std::FILE* stream = fdopen(file.descriptor(), "rb");
-    if (stream) file.release();
-    return File(stream);
+    using Traits = std::streambuf::traits_type;
+    const auto eof = Traits::eof();
+    auto c = text.sgetc();
+    while (c != eof && std::isspace(uint8_t(c))) c = text.snextc();
+    if (c == eof) return false;
+    std::string number;
+    if (c == '+' || c == '-') {
+        number += char(c);
+        c = text.snextc();
+    }
+    const size_t digitsFrom = number.size();
+    while (c != eof && std::isdigit(uint8_t(c))) {
+        number += char(c);
+        c = text.snextc();
+    }
+    if (number.size() == digitsFrom) return false;
+    value = int32_t(std::strtoll(number.c_str(), nullptr, 10));
+    return true;
+}
+
+// One fscanf(file, "%d %d %d", ...): it stops at the first conversion that fails, and the
+// values scanned before it are stored.
+void scanTriplet(std::streambuf& text, int& red, int& green, int& blue)
+{
+    [[maybe_unused]] const bool scanned = scanInteger(text, red) && scanInteger(text, green) && scanInteger(text, blue);
 }
 
 // The file is closed before the program ends, as the C runtime's exit would close it.
@@ -54,27 +82,29 @@ void loadRawPicture(const char* name, uint8_t* destination, size_t count)
 void loadTextPalette(const char* name, display::Palette& palette)
 {
     pc::DataFile data = pc::openDataFile(name);
-    File file;
-    if (!data) failWith(file, "Error opening palette %s!", name);
+    File none;
+    if (!data) failWith(none, "Error opening palette %s!", name);
     // Bigger than any palette could be: not read at all.
-    if (pc::tooLargeForText(data)) failWith(file, "Error reading palette %s!", name);
-    // As a text stream of bounded lines: a line longer than any palette's sets the error
-    // indicator where it stops.
-    file.reset(pc::openTextStdio(std::move(data)));
-    if (!file) failWith(file, "Error opening palette %s!", name);
+    if (pc::tooLargeForText(data)) failWith(none, "Error reading palette %s!", name);
+    // As a text stream of bounded lines: a line longer than any palette's is an error where a
+    // scan reaches it, as the stream's error indicator was.
+    auto text = std::make_unique<pc::TextFileBuffer>(std::move(data));
     // A file in which not even the first triplet reads leaves these at 0, so its entries
     // are black rather than whatever the stack held.
     int red = 0, green = 0, blue = 0;
     for (size_t entry = 0; entry < 256; ++entry) {
         // faithful: the scan's result is not tested; once the numbers run out (or a token is
         // not a number) the last triplet read is stored again for every remaining entry.
-        [[maybe_unused]] const int scanned = std::fscanf(file.get(), "%d %d %d", &red, &green, &blue);
+        scanTriplet(*text, red, green, blue);
         // 8-bit intensity to 6-bit DAC value; no range check, the low 8 bits are kept.
         palette[3 * entry + 0] = uint8_t(red >> 2);
         palette[3 * entry + 1] = uint8_t(green >> 2);
         palette[3 * entry + 2] = uint8_t(blue >> 2);
     }
-    if (std::ferror(file.get())) failWith(file, "Error reading palette %s!", name);
+    if (text->stoppedEarly()) {
+        text.reset();
+        failWith(none, "Error reading palette %s!", name);
+    }
 }
 
 void loadTexture(const char* baseName, uint8_t* texels, display::Palette& palette)

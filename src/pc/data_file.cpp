@@ -1,12 +1,11 @@
 #include "data_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 
+#include "bus.h"
 #include "dos_files.h"
+#include "machine.h"
 
 namespace pc {
 
@@ -15,58 +14,59 @@ namespace {
 // What one text read asks the file for.
 constexpr size_t kChunk = size_t(64) << 10;
 
-ssize_t readSome(int descriptor, void* to, size_t count)
+// Up to `count` bytes; fewer only at the end of the file or at a read error, and 0 with the
+// error first noticed only after the bytes read before it.
+size_t readSome(std::FILE* stream, void* to, size_t count, bool& failed)
 {
-    for (;;) {
-        const ssize_t got = ::read(descriptor, to, count);
-        if (got >= 0 || errno != EINTR) return got;
-    }
+    const size_t got = std::fread(to, 1, count, stream);
+    failed = got == 0 && std::ferror(stream);
+    return got;
 }
 
 }  // namespace
 
-DataFile::DataFile(DataFile&& other) noexcept : descriptor_(other.descriptor_), size_(other.size_)
+std::FILE* openLookedAtFile(const std::filesystem::path& path, uint64_t& size)
 {
-    other.descriptor_ = -1;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+    size = std::filesystem::file_size(path, ec);
+    if (ec) return nullptr;
+    return std::fopen(path.string().c_str(), "rb");
 }
+
+DataFile::DataFile(DataFile&& other) noexcept : stream_(other.stream_), size_(other.size_) { other.stream_ = nullptr; }
 
 DataFile& DataFile::operator=(DataFile&& other) noexcept
 {
     if (this != &other) {
-        if (descriptor_ >= 0) ::close(descriptor_);
-        descriptor_ = other.descriptor_;
+        if (stream_) std::fclose(stream_);
+        stream_ = other.stream_;
         size_ = other.size_;
-        other.descriptor_ = -1;
+        other.stream_ = nullptr;
     }
     return *this;
 }
 
 DataFile::~DataFile()
 {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (stream_) std::fclose(stream_);
 }
 
-int DataFile::release()
+std::FILE* DataFile::release()
 {
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    return descriptor;
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    return stream;
 }
 
 DataFile openDataFile(std::string_view dosName)
 {
     const auto path = resolveDosPath(dosName);
     if (!path) return {};
-    // Looked at before opening, so that no device or FIFO is ever opened.
-    struct stat info {};
-    if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    // Without blocking all the same: the name may lead elsewhere by now, and what counts is
-    // what was opened.
-    DataFile opened(::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), 0);
-    if (!opened || ::fstat(opened.descriptor(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    const int flags = ::fcntl(opened.descriptor(), F_GETFL);
-    if (flags < 0 || ::fcntl(opened.descriptor(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
-    return DataFile(opened.release(), uint64_t(info.st_size));
+    const FileOpener open = machine().config().openFile;
+    uint64_t size = 0;
+    std::FILE* stream = (open ? open : openLookedAtFile)(*path, size);
+    return stream ? DataFile(stream, size) : DataFile();
 }
 
 WholeFile readWholeFile(const DataFile& file, uint64_t maxBytes, std::vector<uint8_t>& bytes)
@@ -81,10 +81,11 @@ WholeFile readWholeFile(const DataFile& file, uint64_t maxBytes, std::vector<uin
             if (bytes.size() > maxBytes) return WholeFile::TooLarge;
             bytes.resize(size_t(std::min<uint64_t>(maxBytes + 1, uint64_t(bytes.size()) * 2)));
         }
-        const ssize_t got = readSome(file.descriptor(), bytes.data() + held, bytes.size() - held);
-        if (got < 0) return WholeFile::ReadFailed;
+        bool failed = false;
+        const size_t got = readSome(file.stream(), bytes.data() + held, bytes.size() - held, failed);
+        if (failed) return WholeFile::ReadFailed;
         if (got == 0) break;
-        held += size_t(got);
+        held += got;
     }
     if (held > maxBytes) return WholeFile::TooLarge;
     bytes.resize(held);
@@ -107,15 +108,16 @@ TextFileBuffer::int_type TextFileBuffer::underflow()
             buffer_[length++] = '\r';
             carriedReturn_ = false;
         }
-        const ssize_t got = readSome(file_.descriptor(), buffer_.data() + length, kChunk);
-        if (got < 0) {
+        bool failed = false;
+        const size_t got = readSome(file_.stream(), buffer_.data() + length, kChunk, failed);
+        if (failed) {
             stoppedEarly_ = true;
             ended_ = true;
             return traits_type::eof();
         }
         const bool atEnd = got == 0;
         ended_ = atEnd;
-        size_t fresh = size_t(got);
+        size_t fresh = got;
         if (bytesRead_ + fresh > kMaxFileBytes) {
             fresh = size_t(kMaxFileBytes - bytesRead_);
             stopAtNext_ = true;
@@ -144,28 +146,6 @@ TextFileBuffer::int_type TextFileBuffer::underflow()
         setg(buffer_.data(), buffer_.data(), buffer_.data() + kept);
     }
     return traits_type::to_int_type(*gptr());
-}
-
-std::FILE* openTextStdio(DataFile file)
-{
-    auto text = std::make_unique<TextFileBuffer>(std::move(file));
-    cookie_io_functions_t functions{};
-    functions.read = [](void* cookie, char* to, size_t size) -> ssize_t {
-        auto* text = static_cast<TextFileBuffer*>(cookie);
-        const std::streamsize got = text->sgetn(to, std::streamsize(size));
-        if (got == 0 && text->stoppedEarly()) {
-            errno = EIO;
-            return -1;
-        }
-        return got;
-    };
-    functions.close = [](void* cookie) {
-        delete static_cast<TextFileBuffer*>(cookie);
-        return 0;
-    };
-    std::FILE* stream = ::fopencookie(text.get(), "r", functions);
-    if (stream) text.release();
-    return stream;
 }
 
 }  // namespace pc

@@ -4,9 +4,13 @@
 // without waiting for a writer and without reading an endless stream. Text files are read
 // through a bounded stream: at most kMaxFileBytes in all and kMaxTextLineLength characters
 // a line, so that no reader holds more than a file of its format can mean.
+//
+// How a file is opened so is the host's to say (MachineConfig::openFile): refusing what is not
+// a regular file without waiting for it needs the system's own calls, which the machine does
+// not make.
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <filesystem>
 #include <streambuf>
 #include <string_view>
 #include <vector>
@@ -19,24 +23,33 @@ inline constexpr uint64_t kMaxFileBytes = uint64_t(64) << 20;
 // written on one line a few thousand.
 inline constexpr size_t kMaxTextLineLength = size_t(64) << 10;
 
+// The host's way of opening a data file: a regular file (or a link to one) for reading in
+// binary, and its size when opened; null for anything else, found so without waiting for a
+// writer.
+using FileOpener = std::FILE* (*)(const std::filesystem::path& path, uint64_t& size);
+
+// The opener of a machine whose host gives none: the name is looked at, then opened, with the
+// standard library alone. A name that is changed in between is not noticed.
+std::FILE* openLookedAtFile(const std::filesystem::path& path, uint64_t& size);
+
 // An open regular file, closed with the object.
 class DataFile {
 public:
     DataFile() = default;
-    DataFile(int descriptor, uint64_t size) : descriptor_(descriptor), size_(size) {}
+    DataFile(std::FILE* stream, uint64_t size) : stream_(stream), size_(size) {}
     DataFile(DataFile&& other) noexcept;
     DataFile& operator=(DataFile&& other) noexcept;
     ~DataFile();
 
-    explicit operator bool() const { return descriptor_ >= 0; }
-    int descriptor() const { return descriptor_; }
+    explicit operator bool() const { return stream_ != nullptr; }
+    std::FILE* stream() const { return stream_; }
     // The file's size when it was opened.
     uint64_t size() const { return size_; }
-    // Gives the descriptor away; the object is then closed.
-    int release();
+    // Gives the stream away; the object is then closed.
+    std::FILE* release();
 
 private:
-    int descriptor_ = -1;
+    std::FILE* stream_ = nullptr;
     uint64_t size_ = 0;
 };
 
@@ -74,9 +87,5 @@ private:
 
 // A text file bigger than kMaxFileBytes when opened: it is refused unread.
 inline bool tooLargeForText(const DataFile& file) { return file.size() > kMaxFileBytes; }
-
-// The text of `file` as a C library stream, read through a TextFileBuffer: the stream's error
-// indicator is set where the text stopped early. Null when the stream cannot be made.
-std::FILE* openTextStdio(DataFile file);
 
 }  // namespace pc

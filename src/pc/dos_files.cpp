@@ -49,6 +49,12 @@ std::optional<fs::path> resolveDosPath(const fs::path& root, std::string_view do
 {
     std::string name(dosName);
     std::replace(name.begin(), name.end(), '\\', '/');
+    // A name that starts at a root of the host's own ("/..." here, "C:/..." or "/..." on
+    // Windows) is looked up from there; its root is taken as it is.
+    const fs::path asGiven(name);
+    const bool absolute = asGiven.has_root_directory();
+    const fs::path hostRoot = absolute ? asGiven.root_path() : fs::path();
+    if (absolute) name.erase(0, hostRoot.string().size());
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= name.size()) {
@@ -58,7 +64,7 @@ std::optional<fs::path> resolveDosPath(const fs::path& root, std::string_view do
         start = end + 1;
     }
     if (parts.empty()) return std::nullopt;
-    if (!name.empty() && name[0] == '/') return resolveUnder("/", parts);
+    if (absolute) return resolveUnder(hostRoot, parts);
     if (root.empty()) return std::nullopt;
     return resolveUnder(root, parts);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// DOS file names on a Linux file system. "data\BLOB.X" means data/blob.x: backslashes are
+// DOS file names on the host's file system. "data\BLOB.X" means data/blob.x: backslashes are
 // separators and each name matches case-insensitively, as it did on DOS. A relative name is
 // looked up under the drive's root, a host folder the host chooses once, at start
 // (MachineConfig::driveRoot); nothing here looks at the process's working directory, so one

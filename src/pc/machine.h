@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "data_file.h"
 #include "dpmi_host.h"
 #include "host.h"
 #include "keyboard.h"
@@ -40,6 +41,8 @@ struct MachineConfig {
     // The host folder that is the drive's root: "data\blob.x" is driveRoot/data/blob.x. The
     // host chooses it once, at start; empty: the drive holds no files.
     std::filesystem::path driveRoot;
+    // How the drive's files are opened (data_file.h); none: the standard library's way.
+    FileOpener openFile = nullptr;
     bool unthrottled = false;
     // A multitasking host that takes the processor away at random moments (a DOS box): the
     // display's period can then not be measured. Deterministic: the same lapses every run.
