@@ -1,15 +1,13 @@
 // vexaline-capture: the show on the headless machine, as fast as the processor allows, with
 // a frame trace, chosen frames as PNG pictures and a video file with sound.
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -18,7 +16,6 @@
 
 #include "capture_options.h"
 #include "capture_recorder.h"
-#include "capture_signals.h"
 #include "capture_streams.h"
 #include "host/common/drive_root.h"
 #include "host/common/headless_host.h"
@@ -26,8 +23,10 @@
 #include "host/common/program.h"
 #include "host/common/show_runner.h"
 #include "host/common/version.h"
+#include "host/platform/platform.h"
 #include "music/midas.h"
 #include "pc/machine.h"
+#include "video_writer.h"
 
 namespace {
 
@@ -38,7 +37,7 @@ using host::framesSoFar, host::kProgram, host::namesAPngFrame, host::nameSameFil
 constexpr int kStatusBadRequest = 2;     // a bad command line or an output that cannot be written
 constexpr int kStatusFramesPastEnd = 4;  // asked-for frames or keys the run never reached
 
-int statusForWriteFailure(int number) { return number == EPIPE ? 128 + SIGPIPE : kStatusBadRequest; }
+int statusForWriteFailure(int number) { return number == EPIPE ? 128 + platform::kBrokenPipeEvent : kStatusBadRequest; }
 
 int fail(const std::string& message)
 {
@@ -47,22 +46,18 @@ int fail(const std::string& message)
 }
 
 // The main flow is blocked (in a read, or opening a FIFO that nobody reads) or a second
-// signal came: end now. The trace keeps its whole lines; a video cannot be finished from here.
-void onStalled(int signal)
+// request to stop came: end now. The trace keeps its whole lines; a video cannot be finished
+// from here.
+void onStalled(int event)
 {
-    if (std::FILE* trace = openTrace.load(); trace && ftrylockfile(trace) == 0) {
-        fflush_unlocked(trace);
-        funlockfile(trace);
-    }
+    if (std::FILE* trace = openTrace.load()) platform::flushUnlessHeld(trace);
     char line[200];
     // A progress line may stand on the terminal without its line end.
     const int n = std::snprintf(line, sizeof line, "%s%s: stopped by a signal at display frame %" PRId64 "%s\n",
-                                isatty(STDERR_FILENO) ? "\n" : "", kProgram, framesSoFar.load(),
+                                platform::isTerminal(2) ? "\n" : "", kProgram, framesSoFar.load(),
                                 videoOpen.load() ? "; the video is not finished" : "");
-    if (n > 0 && ::write(STDERR_FILENO, line, size_t(std::min(n, int(sizeof line) - 1))) < 0) {
-        // Nowhere left to say it.
-    }
-    _exit(128 + signal);
+    if (n > 0) platform::writeStandardErrorNow(std::string_view(line, size_t(std::min(n, int(sizeof line) - 1))));
+    std::_Exit(128 + event);
 }
 
 // Why the capture ended the show before the show ended itself.
@@ -83,14 +78,14 @@ public:
     bool pace(pc::Machine& machine, pc::Time) override
     {
         if (stop_ == Stop::None) {
-            if (host::caughtStopSignal() != 0)
+            if (platform::caughtStopEvent() != 0)
                 stop_ = Stop::Signal;
             else if (recorder_.failed())
                 stop_ = Stop::Output;
             else if (framesMax_ >= 0 && machine.framesScannedOut() >= framesMax_)
                 stop_ = Stop::FramesMax;
         }
-        if (stop_ != Stop::None) host::takeStopSignal();
+        if (stop_ != Stop::None) platform::takeStopEvent();
         return stop_ == Stop::None;
     }
     void arrived(pc::Machine&, int64_t, pc::Time at) override { recorder_.card.startAt(at); }
@@ -150,7 +145,7 @@ std::string pastTheEnd(const host::CaptureOptions& options, int64_t frames, bool
 int capture(int argc, char** argv)
 {
     host::ensureStandardStreams();
-    const bool signalsTaken = host::startStopSignals(std::chrono::seconds(2), onStalled);
+    const bool signalsTaken = platform::startStopEvents(std::chrono::seconds(2), onStalled);
     const int signalsErrno = errno;
     streams.start();
 
@@ -168,6 +163,8 @@ int capture(int argc, char** argv)
         }
         return 0;
     }
+    // Before any output is made: a run that cannot give what was asked for makes none of it.
+    if (!options.videoPath.empty() && !host::buildRecordsVideo()) return fail(host::kNoVideoInThisBuild);
     if (!options.tracePath.empty() && !options.videoPath.empty() && nameSameFile(options.tracePath, options.videoPath))
         return fail("--trace and --video name the same file: " + options.videoPath);
     for (const auto& [option, name] : {std::pair{"--trace", options.tracePath}, {"--video", options.videoPath}})
@@ -199,7 +196,7 @@ int capture(int argc, char** argv)
     pc::Machine& machine = runner.machine();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     // From here on a signal waits for the outputs to be finished.
-    host::takeStopSignal();
+    platform::takeStopEvent();
     const Stop stopped = headless.stopped();
     const bool showEnded = runner.arrived() && stopped == Stop::None && status != host::kStatusWaitsForKey &&
                            status != host::kStatusMachineFault && status != host::kStatusOutOfMemory;
@@ -219,10 +216,10 @@ int capture(int argc, char** argv)
     }
     if (const std::string line = host::missingDataLine(*config); !line.empty()) streams.say(line);
 
-    int signal = host::caughtStopSignal();
+    int signal = platform::caughtStopEvent();
     if (recorder.failed()) {
         streams.say(recorder.failure());
-        if (signal == 0 && recorder.failureErrno() == EPIPE) signal = SIGPIPE;
+        if (signal == 0 && recorder.failureErrno() == EPIPE) signal = platform::kBrokenPipeEvent;
         if (signal == 0 && recorder.failureErrno() == ENOMEM) return host::kStatusOutOfMemory;
         return signal != 0 ? 128 + signal : kStatusBadRequest;
     }
@@ -260,7 +257,7 @@ int main(int argc, char** argv)
 {
     // A file-size limit is a full disk: the write that meets it fails (EFBIG) and is reported,
     // where the signal would end the run silently with its outputs unfinished.
-    std::signal(SIGXFSZ, SIG_IGN);
+    platform::failWritesAtFileSizeLimit();
     try {
         return capture(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -1,7 +1,5 @@
 #include "capture_recorder.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -81,7 +79,8 @@ void Progress::clear()
 bool Recorder::open(std::string& why)
 {
     if (!options_.tracePath.empty()) {
-        traceFile_.reset(std::fopen(options_.tracePath.c_str(), "w"));
+        // In binary: a line ends in LF on every system, so the trace is the same file everywhere.
+        traceFile_.reset(platform::openForWriting(options_.tracePath));
         if (!traceFile_) {
             why = "cannot write " + options_.tracePath + ": " + std::strerror(errno);
             return false;
@@ -93,8 +92,7 @@ bool Recorder::open(std::string& why)
             return false;
         }
         openTrace = traceFile_.get();
-        struct stat s {};
-        outputOnStdout_ = fstat(fileno(traceFile_.get()), &s) == 0 && reachesStdout(s);
+        outputOnStdout_ = reachesStdout(platform::fileId(fileno(traceFile_.get())));
     }
     if (!options_.pngDir.empty()) {
         std::error_code ec;
@@ -108,8 +106,7 @@ bool Recorder::open(std::string& why)
         video_ = makeVideoWriter();
         if (!video_->open(options_.videoPath, options_.videoWidth, options_.videoHeight, why)) return false;
         videoOpen = true;
-        struct stat s {};
-        outputOnStdout_ = outputOnStdout_ || (stat(options_.videoPath.c_str(), &s) == 0 && reachesStdout(s));
+        outputOnStdout_ = outputOnStdout_ || reachesStdout(platform::fileId(options_.videoPath));
     }
     card.video = video_.get();
     return true;

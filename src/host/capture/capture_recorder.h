@@ -1,8 +1,6 @@
 #pragma once
 // The outputs of a run, fed one display frame at a time: the trace, the PNG frames and the
 // video with its sound, and the progress line on the terminal while a video renders.
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +15,7 @@
 #include "capture_options.h"
 #include "frame_trace.h"
 #include "host/common/show_length.h"
+#include "host/platform/platform.h"
 #include "pc/machine.h"
 #include "pc/picture.h"
 #include "pc/sound_card.h"
@@ -70,7 +69,7 @@ private:
     ShowLength length_;
     int64_t framesMax_;
     Clock::time_point start_ = Clock::now(), last_ = start_;
-    bool enabled_ = isatty(STDERR_FILENO) == 1;
+    bool enabled_ = platform::isTerminal(2);
     bool shownLine_ = false;
 };
 

@@ -1,9 +1,5 @@
 #include "capture_streams.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,12 +10,6 @@
 #include <vector>
 
 namespace host {
-
-bool sameFile(int fd, const struct stat& other)
-{
-    struct stat s {};
-    return fstat(fd, &s) == 0 && s.st_dev == other.st_dev && s.st_ino == other.st_ino;
-}
 
 std::filesystem::path resolvedName(const std::string& name)
 {
@@ -37,9 +27,8 @@ std::filesystem::path resolvedName(const std::string& name)
 
 bool nameSameFile(const std::string& a, const std::string& b)
 {
-    struct stat sa {};
-    struct stat sb {};
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const auto fileA = platform::fileId(a), fileB = platform::fileId(b);
+    if (fileA && fileB) return *fileA == *fileB;
     return resolvedName(a) == resolvedName(b);
 }
 
@@ -70,8 +59,7 @@ bool sameIgnoringCase(const std::string& a, const std::string& b)
 }
 
 struct DataFile {
-    dev_t device;
-    ino_t inode;
+    platform::FileId id;
     std::filesystem::path path, folder;  // folder: where its name is, resolved
 };
 
@@ -82,10 +70,11 @@ std::vector<DataFile> dataFiles(const std::filesystem::path& root)
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root / "data", fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
-        struct stat s {};
-        if (stat(it->path().c_str(), &s) != 0 || S_ISDIR(s.st_mode)) continue;
+        std::error_code notFolder;
+        const auto id = platform::fileId(it->path());
+        if (!id || fs::is_directory(it->path(), notFolder)) continue;
         std::error_code unresolved;  // an unresolved folder is empty: no name matches it
-        files.push_back({s.st_dev, s.st_ino, it->path(), fs::weakly_canonical(it->path().parent_path(), unresolved)});
+        files.push_back({*id, it->path(), fs::weakly_canonical(it->path().parent_path(), unresolved)});
     }
     return files;
 }
@@ -105,10 +94,10 @@ std::string outputOverData(const CaptureOptions& options, const std::filesystem:
     const std::vector<DataFile> data = dataFiles(root);
     if (data.empty()) return "";
     const auto dataFileAt = [&](const std::string& name) -> const DataFile* {
-        struct stat s {};
-        if (stat(name.c_str(), &s) != 0) return nullptr;
+        const auto id = platform::fileId(name);
+        if (!id) return nullptr;
         for (const DataFile& file : data)
-            if (file.device == s.st_dev && file.inode == s.st_ino) return &file;
+            if (file.id == *id) return &file;
         return nullptr;
     };
     for (const auto& [option, name] : {std::pair{"--trace", options.tracePath}, {"--video", options.videoPath}}) {
@@ -134,19 +123,17 @@ std::string outputOverData(const CaptureOptions& options, const std::filesystem:
     return "";
 }
 
-bool reachesStdout(const struct stat& file)
+bool reachesStdout(const std::optional<platform::FileId>& file)
 {
-    struct stat null {};
-    const bool discards = stat("/dev/null", &null) == 0 && S_ISCHR(file.st_mode) && file.st_rdev == null.st_rdev;
-    return sameFile(STDOUT_FILENO, file) && !discards;
+    return file && !file->discards && platform::fileId(1) == file;
 }
 
 Console streams;
 
 void Console::start()
 {
-    struct stat out {};
-    sameDestination_ = fstat(STDOUT_FILENO, &out) == 0 && sameFile(STDERR_FILENO, out);
+    const auto out = platform::fileId(1);
+    sameDestination_ = out && platform::fileId(2) == out;
 }
 
 bool Console::write(std::FILE* f, std::string_view text)

@@ -1,22 +1,20 @@
 #pragma once
 // The capture's standard streams and output files: which names lead to one file, which output
 // reaches standard output, and the program's own lines beside the show's text.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "capture_options.h"
+#include "host/platform/platform.h"
 
 namespace host {
 
 inline constexpr const char* kProgram = "vexaline-capture";
 
-// Whether the open descriptor is that file.
-bool sameFile(int fd, const struct stat& other);
 // Where a name leads, through links of either kind, even to a file not made yet.
 std::filesystem::path resolvedName(const std::string& name);
 // Two names of one file, whether or not it exists yet.
@@ -30,8 +28,8 @@ bool namesAPngFrame(const std::string& name, const CaptureOptions& options);
 // under `root`, through links of either kind, or that the show would read in place of one (it
 // finds names in any case): one line saying so. Empty when there is none.
 std::string outputOverData(const CaptureOptions& options, const std::filesystem::path& root);
-// An output file that is standard output. /dev/null takes both without mixing them.
-bool reachesStdout(const struct stat& file);
+// An output file that is standard output. The null device takes both without mixing them.
+bool reachesStdout(const std::optional<platform::FileId>& file);
 
 // The show's text and our own lines on the standard streams. Our lines always begin a line
 // of their own, even after show text that ended without one ("Error opening raw data ...!"),

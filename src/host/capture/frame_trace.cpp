@@ -1,8 +1,5 @@
 #include "frame_trace.h"
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -10,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "host/platform/platform.h"
 #include "pc/fnv1a.h"
 
 namespace host {
@@ -56,12 +54,7 @@ void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* ha
 
 FrameTrace::FrameTrace(std::FILE* file) : file_(file)
 {
-    struct rlimit limit {};
-    struct stat s {};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && fstat(fileno(file_), &s) == 0 &&
-        S_ISREG(s.st_mode))
-        room_ =
-            int64_t(std::min<rlim_t>(limit.rlim_cur, INT64_MAX)) - int64_t(s.st_size) - int64_t(std::strlen(kHeading));
+    if (const auto room = platform::roomUnderFileSizeLimit(file_)) room_ = *room - int64_t(std::strlen(kHeading));
     if (std::fputs(kHeading, file_) < 0) fail(errno);
     if constexpr (!kThreaded) return;
     try {

@@ -3,9 +3,8 @@
 
 namespace host {
 
-std::unique_ptr<VideoWriter> makeVideoWriter()
-{
-    return std::make_unique<NullVideoWriter>("this build records no video (it has no FFmpeg)");
-}
+bool buildRecordsVideo() { return false; }
+
+std::unique_ptr<VideoWriter> makeVideoWriter() { return std::make_unique<NullVideoWriter>(kNoVideoInThisBuild); }
 
 }  // namespace host

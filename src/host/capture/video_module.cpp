@@ -90,6 +90,8 @@ bool mayBeModule(const fs::path& path, std::string& why)
 
 }  // namespace
 
+bool buildRecordsVideo() { return true; }
+
 // The module stays loaded for the rest of the process: a recording's threads may run its code
 // until the very end.
 std::unique_ptr<VideoWriter> makeVideoWriter()

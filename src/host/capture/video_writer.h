@@ -50,6 +50,10 @@ public:
 // there is none (the module cannot be loaded, or the build has no video).
 std::unique_ptr<VideoWriter> makeVideoWriter();
 
+// Whether this build can record a video at all; when it cannot, the line that says so.
+bool buildRecordsVideo();
+inline constexpr const char* kNoVideoInThisBuild = "this build records no video (it was built without FFmpeg)";
+
 // The module's entry point, by this name: a new recording, owned by the caller.
 using MakeVideoWriter = VideoWriter*();
 inline constexpr const char* kMakeVideoWriter = "vexalineMakeVideoWriter";

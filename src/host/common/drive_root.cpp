@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "host/platform/platform.h"
+
 #ifndef VEXALINE_INSTALLED_ROOT
 #define VEXALINE_INSTALLED_ROOT "../share/games/vexaline"
 #endif
@@ -19,12 +21,7 @@ bool holdsData(const fs::path& root)
     return !root.empty() && fs::is_directory(root / "data", ec);
 }
 
-fs::path programDirectory()
-{
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe.parent_path();
-}
+fs::path programDirectory() { return platform::programPath().parent_path(); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "machine_setup.h"
 
 #include "drive_root.h"
+#include "host/platform/platform.h"
 #include "program.h"
 
 namespace host {
@@ -9,6 +10,7 @@ pc::MachineConfig machineConfig(const std::filesystem::path& root)
 {
     pc::MachineConfig config;
     config.driveRoot = root;
+    config.openFile = platform::openRegularFile;
     config.textFont = loadConsoleFont();
     return config;
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/platform/platform.h"
+
 namespace host {
 
 namespace {
@@ -66,7 +68,7 @@ bool writePng(const std::string& path, std::span<const uint8_t> rgb, int width, 
 {
     // A picture of the wrong size makes no file.
     if (!fitsPicture(rgb, width, height, why)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = platform::openForWriting(path);
     if (!f) {
         why = std::strerror(errno);
         return false;

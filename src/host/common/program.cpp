@@ -1,31 +1,28 @@
 #include "program.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <new>
+#include <string>
 
+#include "drive_root.h"
+#include "host/platform/platform.h"
 #include "pc/bus.h"
 #include "show/show.h"
 
+// The system's console fonts, where the build found them to be; a build for a system without
+// them names none.
+#ifndef VEXALINE_CONSOLE_FONTS
+#define VEXALINE_CONSOLE_FONTS
+#endif
+
 namespace host {
 
-void ensureStandardStreams()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
-}
+void ensureStandardStreams() { platform::ensureStandardStreams(); }
 
 int runShow(pc::Machine& machine, const char* programName)
 {
@@ -65,11 +62,16 @@ int runShow(pc::Machine& machine, const char* programName)
 
 std::vector<uint8_t> loadConsoleFont()
 {
-    // An 8x16 PC font in the PSF format of the Linux console, as Debian ships it. The build
-    // names the places, so that the page carries the one found here.
-    static const char* const kCandidates[] = {VEXALINE_CONSOLE_FONTS};
-    for (const char* path : kCandidates) {
-        gzFile f = gzopen(path, "rb");
+    // An 8x16 PC font in the PSF format of the Linux console, as Debian ships it: first one
+    // that comes with the program, in font/ beside it, then the system's. The build names the
+    // system's places, so that the page carries the one found here; a build for a system
+    // that has none names none.
+    std::vector<std::string> candidates;
+    if (const std::filesystem::path folder = programDirectory(); !folder.empty())
+        for (const char* name : kConsoleFontNames) candidates.push_back((folder / kConsoleFontFolder / name).string());
+    for (const char* path : std::initializer_list<const char*>{VEXALINE_CONSOLE_FONTS}) candidates.push_back(path);
+    for (const std::string& path : candidates) {
+        gzFile f = gzopen(path.c_str(), "rb");
         if (!f) continue;
         std::vector<uint8_t> bytes;
         uint8_t chunk[8192];

@@ -22,7 +22,13 @@ int runShow(pc::Machine& machine, const char* programName);
 // we open, and the show's text would land in a trace, a video or a saved picture.
 void ensureStandardStreams();
 
-// The text-mode glyphs from the console font that the system ships, or none.
+// The folder beside the program that may hold the console font it comes with, and the names
+// it may have there.
+inline constexpr const char* kConsoleFontFolder = "font";
+inline constexpr const char* kConsoleFontNames[] = {"default8x16.psf.gz", "default8x16.psfu.gz"};
+
+// The text-mode glyphs from the console font that comes with the program or that the system
+// ships, or none.
 std::vector<uint8_t> loadConsoleFont();
 
 }  // namespace host

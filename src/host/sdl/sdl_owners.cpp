@@ -1,9 +1,6 @@
 #include "sdl_owners.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include "host/platform/platform.h"
 
 namespace host {
 
@@ -34,21 +31,8 @@ void SdlAudioDevice::close()
     id_ = 0;
 }
 
-QuietStandardError::QuietStandardError()
-{
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-}
+QuietStandardError::QuietStandardError() : saved_(platform::silenceStandardError()) {}
 
-QuietStandardError::~QuietStandardError()
-{
-    std::fflush(stderr);
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-}
+QuietStandardError::~QuietStandardError() { platform::restoreStandardError(saved_); }
 
 }  // namespace host

@@ -1,14 +1,14 @@
 #include "screenshot.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "host/common/png_writer.h"
+#include "host/platform/platform.h"
 
 namespace host {
 
@@ -22,8 +22,8 @@ void Screenshots::save(const pc::Picture& picture, int64_t frame)
     // The next free number. The file is made new, never opened through a name that is there, a
     // link included.
     char name[32];
-    int fd = -1;
-    while (fd < 0) {
+    std::FILE* f = nullptr;
+    while (!f) {
         if (lastTried_ >= kLastScreenshot) {
             std::fprintf(stderr,
                          "vexaline: cannot save the picture: vexaline-0001.png to vexaline-%04d.png are taken\n",
@@ -31,28 +31,22 @@ void Screenshots::save(const pc::Picture& picture, int64_t frame)
             return;
         }
         std::snprintf(name, sizeof name, "vexaline-%04d.png", ++lastTried_);
-        fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
+        f = platform::createNewFile(name);
+        if (!f && errno != EEXIST) {
             std::fprintf(stderr, "vexaline: cannot write %s: %s\n", name, std::strerror(errno));
             return;
         }
     }
     std::string why;
-    std::FILE* f = fdopen(fd, "wb");
-    bool written = f != nullptr;
-    if (!f) {
+    bool written = host::writePng(f, picture.rgb, picture.width, picture.height, why);
+    if (std::fclose(f) != 0 && written) {
+        written = false;
         why = std::strerror(errno);
-        ::close(fd);
-    } else {
-        written = host::writePng(f, picture.rgb, picture.width, picture.height, why);
-        if (std::fclose(f) != 0 && written) {
-            written = false;
-            why = std::strerror(errno);
-        }
     }
     if (!written) {
         // Half a picture is none; the file is the one just made.
-        ::unlink(name);
+        std::error_code ec;
+        std::filesystem::remove(name, ec);
         std::fprintf(stderr, "vexaline: cannot write %s: %s\n", name, why.c_str());
         return;
     }

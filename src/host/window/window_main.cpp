@@ -2,7 +2,6 @@
 #include <SDL.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -14,6 +13,7 @@
 #include "host/common/program.h"
 #include "host/common/show_runner.h"
 #include "host/common/version.h"
+#include "host/platform/platform.h"
 #include "host/sdl/sdl_owners.h"
 #include "host/sdl/sdl_sound_card.h"
 #include "pc/machine.h"
@@ -35,6 +35,8 @@ constexpr const char* kUsage =
     "The exit status is the show's; 2 for a bad command line, 71 when memory ran out.\n"
     "\n";
 
+constexpr const char* kProgram = "vexaline";
+
 // A bad command line, or a text asked for that cannot be written.
 constexpr int kStatusBadRequest = 2;
 
@@ -45,7 +47,7 @@ int printText(const std::string& text)
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
         const int number = errno;
         std::fprintf(stderr, "vexaline: cannot write standard output: %s\n", std::strerror(number));
-        return number == EPIPE ? 128 + SIGPIPE : kStatusBadRequest;
+        return number == EPIPE ? 128 + platform::kBrokenPipeEvent : kStatusBadRequest;
     }
     return 0;
 }
@@ -69,15 +71,15 @@ int play(int argc, char** argv)
     std::string why;
     auto config = host::findMachineConfig(why);
     if (!config) {
-        std::fprintf(stderr, "vexaline: %s\n", why.c_str());
+        platform::showFailure(kProgram, why);
         return 2;
     }
     SDL_SetMainReady();
     const host::SdlLibrary sdl;
     host::WindowHost window;
     if (!window.open(why)) {
-        std::fprintf(stderr, "vexaline: cannot open a window (%s); vexaline-capture runs the show without a display\n",
-                     why.c_str());
+        platform::showFailure(kProgram,
+                              "cannot open a window (" + why + "); vexaline-capture runs the show without a display");
         return 1;
     }
     host::SdlSoundCard card;
@@ -94,7 +96,7 @@ int play(int argc, char** argv)
         if (said) return;
         said = true;
         if (const std::string line = host::missingDataLine(*config); !line.empty())
-            std::fprintf(stderr, "vexaline: %s\n", line.c_str());
+            platform::showFailure(kProgram, line);
     };
     return runner.run();
 }
@@ -103,14 +105,16 @@ int play(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Its lines go where the user who started it can see them, if anywhere.
+    platform::attachParentConsole();
     host::ensureStandardStreams();
-    // A picture saved under a file-size limit fails like one on a full disk, instead of the
-    // signal ending the show.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A picture saved under a file-size limit fails like one on a full disk, instead of ending
+    // the show.
+    platform::failWritesAtFileSizeLimit();
     try {
         return play(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "vexaline: %s\n", host::kOutOfMemory);
+        platform::showFailure(kProgram, host::kOutOfMemory);
         return host::kStatusOutOfMemory;
     }
 }
