@@ -164,11 +164,15 @@ TEST(AssetFailures, PicturesAndPalettesPrintOneLineWithoutLineEndAndExitWithZero
     AssetsDir dir;
     BoundMachine b{dir.config()};
     // A folder where a file is expected does not open. A file that opens but cannot be read:
-    // this process's own memory, whose first page is never mapped.
+    // this process's own memory, whose first page is never mapped, where the system shows it
+    // as a file.
     std::filesystem::create_directories(dir.scratch.path / "data" / "folder.raw");
     std::filesystem::create_directories(dir.scratch.path / "data" / "folder.pal");
-    std::filesystem::create_symlink("/proc/self/mem", dir.scratch.path / "data" / "unread.raw");
-    std::filesystem::create_symlink("/proc/self/mem", dir.scratch.path / "data" / "badpal.pal");
+    const bool unreadable = std::filesystem::exists("/proc/self/mem");
+    if (unreadable) {
+        std::filesystem::create_symlink("/proc/self/mem", dir.scratch.path / "data" / "unread.raw");
+        std::filesystem::create_symlink("/proc/self/mem", dir.scratch.path / "data" / "badpal.pal");
+    }
     dir.write("badpal.raw", countingBytes(65536));
     dir.write("nopal.raw", countingBytes(65536));
 
@@ -177,6 +181,7 @@ TEST(AssetFailures, PicturesAndPalettesPrintOneLineWithoutLineEndAndExitWithZero
     struct Case {
         std::function<void()> reader;
         const char* message;
+        bool needsUnreadable = false;
     };
     const Case cases[] = {
         {[&] { assets::loadRawPicture("data\\missing.raw", pixels.data(), 10); },
@@ -184,17 +189,18 @@ TEST(AssetFailures, PicturesAndPalettesPrintOneLineWithoutLineEndAndExitWithZero
         {[&] { assets::loadRawPicture("data\\folder.raw", pixels.data(), 10); },
          "Error opening raw data data\\folder.raw!"},
         {[&] { assets::loadRawPicture("data\\unread.raw", pixels.data(), 10); },
-         "Error reading raw data data\\unread.raw!"},
+         "Error reading raw data data\\unread.raw!", true},
         {[&] { assets::loadTextPalette("data\\missing.pal", palette); }, "Error opening palette data\\missing.pal!"},
         {[&] { assets::loadTextPalette("data\\folder.pal", palette); }, "Error opening palette data\\folder.pal!"},
         {[&] { assets::loadTexture("data\\missing", pixels.data(), palette); },
          "Error opening raw data data\\missing.raw!"},
         {[&] { assets::loadTexture("data\\nopal", pixels.data(), palette); }, "Error opening palette data\\nopal.pal!"},
         {[&] { assets::loadTexture("data\\badpal", pixels.data(), palette); },
-         "Error reading palette data\\badpal.pal!"},
+         "Error reading palette data\\badpal.pal!", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
+        if (c.needsUnreadable && !unreadable) continue;
         const auto run = runReader(b, c.reader);
         EXPECT_TRUE(run.exited);
         EXPECT_EQ(run.status, 0);

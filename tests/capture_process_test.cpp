@@ -345,3 +345,46 @@ TEST_F(Capture, TheShowsTextNeverLandsInAnOutput)
 }
 
 }  // namespace
+
+// A build without FFmpeg records traces and pictures; asked for a video it says so in one line
+// and makes no output at all.
+TEST_F(Capture, ABuildWithoutVideoSaysSoAndMakesNoOutput)
+{
+    if (VEXALINE_RECORDS_VIDEO) GTEST_SKIP() << "this build records video";
+    const Outcome r = capture(dir.path, "--trace t.csv --video v.mkv --frames-max 10");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vexaline-capture: this build records no video (it was built without FFmpeg)\n");
+    EXPECT_FALSE(fs::exists(dir.path / "t.csv"));
+    EXPECT_FALSE(fs::exists(dir.path / "v.mkv"));
+    // What it can record, it records.
+    EXPECT_EQ(capture(dir.path, "--trace t.csv --frames-max 10").status, 0);
+    EXPECT_TRUE(fs::exists(dir.path / "t.csv"));
+}
+
+// The console font that comes with the program, in font/ beside it, is the one the text screens
+// are drawn with; without it the system's is.
+TEST_F(Capture, TheFontBesideTheProgramDrawsTheTextScreens)
+{
+    // The show starts on the text screen, where it says what sound it found.
+    const auto textScreens = [&] {
+        const Outcome r = capture(dir.path, "--trace t.csv --frames-max 20");
+        EXPECT_EQ(r.status, 0) << r.err;
+        return slurp(dir.path / "t.csv");
+    };
+    const std::string system = textScreens();
+    ASSERT_NE(system.find(",03h,"), std::string::npos) << system;
+    // Every glyph a solid block, as a PSF font (not compressed: it is read all the same).
+    auto font = std::vector<uint8_t>(4 + 256 * 16, 0xFF);
+    font[0] = 0x36;
+    font[1] = 0x04;
+    font[2] = 0x00;
+    font[3] = 16;
+    fs::create_directories(dir.path / "bin" / "font");
+    testing_support::writeFile(dir.path / "bin" / "font" / "default8x16.psf.gz", font);
+    const std::string beside = textScreens();
+    EXPECT_NE(beside, system);
+    // A file there that is no such font is passed over.
+    testing_support::writeFile(dir.path / "bin" / "font" / "default8x16.psf.gz", {'n', 'o'});
+    EXPECT_EQ(textScreens(), system);
+}

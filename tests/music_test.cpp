@@ -244,8 +244,9 @@ TEST_F(Service, LoadErrorsNameWhatWentWrong)
     testing_support::writeFile(dir.path / "text.xm", std::vector<uint8_t>(2000, 'a'));
     std::filesystem::create_directory(dir.path / "folder.xm");
     // A file that opens but cannot be read: this process's memory, whose first page is never
-    // mapped.
-    std::filesystem::create_symlink("/proc/self/mem", dir.path / "unread.xm");
+    // mapped, where the system shows it as a file.
+    const bool unreadable = std::filesystem::exists("/proc/self/mem");
+    if (unreadable) std::filesystem::create_symlink("/proc/self/mem", dir.path / "unread.xm");
     // One byte more than the service loads, sparse.
     testing_support::writeFile(dir.path / "huge.xm", {});
     std::filesystem::resize_file(dir.path / "huge.xm", pc::kMaxFileBytes + 1);
@@ -265,6 +266,7 @@ TEST_F(Service, LoadErrorsNameWhatWentWrong)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
+        if (c.file == "unread.xm" && !unreadable) continue;
         const std::string path = (dir.path / c.file).string();
         music::Module module = nullptr;
         EXPECT_EQ(music::loadModule(path.c_str(), true, nullptr, &module), c.code);

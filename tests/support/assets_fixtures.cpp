@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "host/platform/platform.h"
 #include "pc/machine.h"
 
 namespace testing_support {
@@ -17,6 +18,8 @@ pc::MachineConfig AssetsDir::config() const
 {
     pc::MachineConfig config;
     config.driveRoot = scratch.path;
+    // Opened as the programs open them.
+    config.openFile = platform::openRegularFile;
     return config;
 }
 
@@ -44,6 +47,7 @@ fs::path generatedDataDir()
 pc::MachineConfig generatedDataConfig()
 {
     pc::MachineConfig config;
+    config.openFile = platform::openRegularFile;
     const fs::path data = generatedDataDir();
     if (!data.empty()) config.driveRoot = data.parent_path();
     return config;
