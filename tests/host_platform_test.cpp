@@ -39,7 +39,10 @@ TEST(PlatformFileId, NamesAndStreamsOfOneFileAreOneFileAndOthersAreNot)
     EXPECT_FALSE(a->discards);
     // Another spelling, a relative name, a hard link: the same file.
     EXPECT_EQ(platform::fileId(dir.path / "sub" / ".." / "a.txt"), a);
-    EXPECT_EQ(platform::fileId(fs::relative(dir.path / "a.txt")), a);
+    // (On another drive than the working folder's there is no relative name.)
+    if (const fs::path relative = fs::relative(dir.path / "a.txt"); !relative.empty()) {
+        EXPECT_EQ(platform::fileId(relative), a);
+    }
     EXPECT_EQ(platform::fileId(dir.path / "sub" / "hard.txt"), a);
     // An open stream of it, whichever name opened it.
     File opened(platform::openForWriting(dir.path / "sub" / "hard.txt"));
