@@ -73,6 +73,7 @@ void wormholeFrame(benchmark::State& state)
     for (auto _ : state) {
         effects::moveTunnelWindow();
         render3d::rotateAndProject(object, 0.01f, 0.01f, 0.02f, 2.5f, 600.0f);
+        effects::scrollTunnel();
         effects::drawTunnel(display::screenBuffer);
         render3d::drawObjectDepthTested(object, effects::tunnelFaceOrder.get(), display::screenBuffer,
                                         effects::tunnelTexture.texels, effects::tunnelDepthTable.data(),

@@ -66,6 +66,12 @@ TEST(CaptureFrom, RecordsTheWholeShowFromAnyFrameOrChapter)
             if (line.scene == scene) return line.frame;
         return int64_t(0);
     };
+    const auto lastOf = [&](const std::string& scene) {
+        int64_t frame = 0;
+        for (const TraceLine& line : whole.trace)
+            if (line.scene == scene) frame = line.frame;
+        return frame;
+    };
     const int64_t last = int64_t(whole.trace.size());
 
     struct Case {
@@ -81,11 +87,14 @@ TEST(CaptureFrom, RecordsTheWholeShowFromAnyFrameOrChapter)
         {"SPLINE4", firstOf("spline4"), 60},
         {std::to_string(last), last, 0},  // the last display frame, and the end text after it
     };
-    // A frame inside every scene, past its first.
+    // A frame inside every scene, past its first; and its middle, where the frames that the way
+    // there leaves undrawn end inside the scene itself.
     for (const char* scene : {"intro", "logo", "spline1", "wormhole", "credits", "spline2", "plasma", "spline3",
                               "blobs", "dragon", "spline4"}) {
         const int64_t inside = firstOf(scene) + 37;
         cases.push_back({std::to_string(inside), inside, 40});
+        const int64_t middle = (firstOf(scene) + lastOf(scene)) / 2;
+        cases.push_back({std::to_string(middle), middle, 40});
     }
     std::vector<std::unique_ptr<Recording>> runs;
     for (size_t i = 0; i < cases.size(); ++i) {

@@ -274,6 +274,7 @@ TEST(WormholeFrame, TunnelPassReadsTheWindowScrolledThreeRowsDeeper)
     effects::textureScroll = 65536 - 768 + 5;  // the sum wraps at 65536
     effects::windowOffset = 37 * 640 + 211;
     display::ScreenBuffer screen{};
+    effects::scrollTunnel();
     effects::drawTunnel(screen);
     EXPECT_EQ(effects::textureScroll, 65536 + 5);
     for (int32_t y = 0; y < 200; ++y)

@@ -2,6 +2,7 @@
 
 #include "assets/object_loader.h"
 #include "display/frame.h"
+#include "pc/bus.h"
 #include "render3d/transform.h"
 
 namespace effects {
@@ -38,6 +39,20 @@ void setUpTwinBlobs()
     assets::loadTexture(kBlobTexture, blobTexture.texels.data(), blobTexture.palette);
 }
 
+namespace {
+
+void drawTwinBlobs()
+{
+    // faithful: the buffer starts at 0, not at the farthest depth, so on the first frame
+    // only depths below 0 are drawn.
+    render3d::drawObjectZBuffered(*firstBlob, blobFaceOrder.get(), display::screenBuffer, blobTexture.texels, zBuffer,
+                                  depthBias);
+    render3d::drawObjectZBuffered(*secondBlob, blobFaceOrder.get(), display::screenBuffer, blobTexture.texels, zBuffer,
+                                  depthBias);
+}
+
+}  // namespace
+
 void runTwinBlobs()
 {
     display::framesLeft = kTwinBlobsFrames;
@@ -46,12 +61,10 @@ void runTwinBlobs()
     do {
         render3d::rotateAndProject(*firstBlob, 0.01f, 0.01f, 0.02f, 2.0f, 600.0f);
         render3d::rotateAndProject(*secondBlob, -0.01f, 0.03f, 0.015f, 2.0f, 600.0f);
-        // faithful: the buffer starts at 0, not at the farthest depth, so on the first frame
-        // only depths below 0 are drawn.
-        render3d::drawObjectZBuffered(*firstBlob, blobFaceOrder.get(), display::screenBuffer, blobTexture.texels,
-                                      zBuffer, depthBias);
-        render3d::drawObjectZBuffered(*secondBlob, blobFaceOrder.get(), display::screenBuffer, blobTexture.texels,
-                                      zBuffer, depthBias);
+        // The buffer holds the nearest depth ever drawn at each pixel. A blob's depths lie within
+        // the view distance of its centre, less than three bias steps in all, so a frame three
+        // back can hide nothing any more: frames left undrawn long before are as good as drawn.
+        if (pc::comingPictureSeen()) drawTwinBlobs();
         advanceDepthBias();
         display::showScreenBuffer(display::screenBuffer.data());
         display::screenBuffer.fill(0);

@@ -10,6 +10,7 @@
 #include "assets/raw_picture.h"
 #include "display/frame.h"
 #include "effects/wave_table.h"
+#include "pc/bus.h"
 
 namespace effects {
 
@@ -191,7 +192,7 @@ void runCredits()
             buildBumpHeights();
             creditTimer = 0;
         }
-        lightRelief(display::screenBuffer);
+        if (pc::comingPictureSeen()) lightRelief(display::screenBuffer);
         display::presentFrame();
         display::framesLeft = display::framesLeft - 1;
     } while (display::framesLeft != 0);

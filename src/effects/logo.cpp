@@ -2,6 +2,7 @@
 
 #include "assets/raw_picture.h"
 #include "display/frame.h"
+#include "pc/bus.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -122,7 +123,7 @@ void runLogo()
     display::blankPalette();
     display::counterFrozen = 0;
     do {
-        refractLogo(display::screenBuffer);
+        if (pc::comingPictureSeen()) refractLogo(display::screenBuffer);
         advanceLogoPhases();
         rebuildDisplacementMap();
         display::presentFrame();

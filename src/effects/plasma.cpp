@@ -1,6 +1,7 @@
 #include "effects/plasma.h"
 
 #include "display/frame.h"
+#include "pc/bus.h"
 
 namespace effects {
 
@@ -79,7 +80,7 @@ void runPlasma()
         advancePlasmaPhases();
         const int32_t shift = colourShift;
         colourShift += 1;
-        drawPlasma(display::screenBuffer, shift);
+        if (pc::comingPictureSeen()) drawPlasma(display::screenBuffer, shift);
         display::presentFrame();
         display::framesLeft = display::framesLeft - 1;
     } while (display::framesLeft != 0);

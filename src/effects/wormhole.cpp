@@ -65,9 +65,13 @@ void moveTunnelWindow()
     windowOffset = row * render3d::kTunnelTableWidth + column;
 }
 
-void drawTunnel(display::ScreenBuffer& target)
+void scrollTunnel()
 {
     textureScroll += 768;  // three texture rows deeper per frame
+}
+
+void drawTunnel(display::ScreenBuffer& target)
+{
     const uint8_t* texels = tunnelTexture.texels.data();
     // Adding in 16 bits wraps exactly as the sum of the signed entry and the scroll, masked.
     const uint16_t scroll = uint16_t(textureScroll);
@@ -89,6 +93,17 @@ void drawTunnel(display::ScreenBuffer& target)
     }
 }
 
+namespace {
+
+void drawWormholeFrame(display::ScreenBuffer& target)
+{
+    drawTunnel(target);
+    render3d::drawObjectDepthTested(*tunnelObject, tunnelFaceOrder.get(), target, tunnelTexture.texels,
+                                    tunnelDepthTable.data(), windowOffset);
+}
+
+}  // namespace
+
 void setUpWormhole()
 {
     tunnelObject = std::make_unique<render3d::Object3D>();
@@ -105,9 +120,8 @@ void runWormhole()
     do {
         moveTunnelWindow();
         render3d::rotateAndProject(*tunnelObject, 0.01f, 0.01f, 0.02f, 2.5f, 600.0f);
-        drawTunnel(display::screenBuffer);
-        render3d::drawObjectDepthTested(*tunnelObject, tunnelFaceOrder.get(), display::screenBuffer,
-                                        tunnelTexture.texels, tunnelDepthTable.data(), windowOffset);
+        scrollTunnel();
+        if (pc::comingPictureSeen()) drawWormholeFrame(display::screenBuffer);
         display::presentFrame();
         display::framesLeft = display::framesLeft - 1;
     } while (display::framesLeft != 0);

@@ -36,7 +36,9 @@ extern std::unique_ptr<int32_t[]> tunnelFaceOrder;
 void buildTunnelTables();
 
 void moveTunnelWindow();
-// Advances the scroll, then fills all of `target` from the tables through the window.
+// Three texture rows deeper, once a frame.
+void scrollTunnel();
+// Fills all of `target` from the tables through the window, at the scroll.
 void drawTunnel(display::ScreenBuffer& target);
 
 // Loads the object and the texture; the tables are built beforehand, during the intro.

@@ -58,6 +58,12 @@ void stillWorking()
     if (current) current->host().working(*current);
 }
 
+bool comingPictureSeen()
+{
+    // Drawing run on its own, as in a test, is always looked at.
+    return !current || current->comingPictureSeen();
+}
+
 void printOut(const char* format, ...)
 {
     machine();

@@ -39,6 +39,10 @@ void announceScene(std::string_view name);
 // Said now and then in a long stretch of work between two frames: the host may let the world
 // outside run (see Host::working). Costs no virtual time.
 void stillWorking();
+// Whether the picture the program is about to draw will be seen: no while the host runs ahead to
+// a point far beyond it. Only the drawing may then be left out; whatever of the frame lasts (its
+// state, its copy to the display, every other machine call) must still happen.
+bool comingPictureSeen();
 
 // Formatted console output, as printf and fprintf(stderr, ...) would give it.
 void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,6 +2,7 @@
 // What the modelled PC needs of the program that runs it: somewhere to show each finished
 // display frame, somewhere for console text to go, and the pacing of virtual time against
 // the outside world. The machine calls these only from the main flow, never at interrupt time.
+#include <cstdint>
 #include <string_view>
 
 #include "time.h"
@@ -25,6 +26,10 @@ public:
     // files, building tables). A host that shares its thread with the outside world may let
     // that run here; nothing of the machine may change.
     virtual void working(Machine&) {}
+    // Whether a picture that display frame `frame` is the first to show can still be on the
+    // screen when someone looks. A host that runs ahead to a point far beyond it (a seek) says no,
+    // and the program may then leave the picture undrawn.
+    virtual bool willBeSeen(Machine&, int64_t /*frame*/) { return true; }
     // The program waits for a key that can never come (nothing to type on).
     virtual bool canSupplyKeys() const { return true; }
     virtual void console(Stream stream, std::string_view text) = 0;

@@ -117,6 +117,8 @@ public:
     void advanceTo(Time target);
     void advanceBy(Time span) { advanceTo(now_ + span); }
     int64_t framesScannedOut() const { return framesScanned_; }
+    // Whether a picture drawn now can be seen: the host's answer for the next display frame.
+    bool comingPictureSeen() { return host_.willBeSeen(*this, framesScanned_ + 1); }
     void attach(TimedDevice* device);
     void detach(TimedDevice* device);
     // The system timer's count in PIT ticks, as a program reads it.

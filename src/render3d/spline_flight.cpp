@@ -60,6 +60,26 @@ void drawFrameBorder(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     }
 }
 
+namespace {
+
+// The path's place at `t`, seen from the camera.
+void drawFlightFrame(const assets::SplinePath& path, float t, Object3D& work, int32_t* faceOrder)
+{
+    const float x = evalCatmullRom(path.positionX, t);
+    const float y = evalCatmullRom(path.positionY, t);
+    const float z = evalCatmullRom(path.positionZ, t);
+    const float a = evalCatmullRom(path.angleA, t);
+    const float b = evalCatmullRom(path.angleB, t);
+    const float c = evalCatmullRom(path.angleC, t);
+    placeAndProject(*assets::sourceObject, work, a, b, c, x, y, z, kProjectionScale);
+    const int32_t visible = collectVisibleFaces(work, faceOrder);
+    sortFacesFarToNear(work, faceOrder, visible);
+    drawSceneFaces(faceOrder, visible, flightScreenBuffer);
+    drawFrameBorder(1, 2, 318, 199);
+}
+
+}  // namespace
+
 void playSplineFlight()
 {
     const assets::SplinePath& path = assets::splinePath;
@@ -69,17 +89,8 @@ void playSplineFlight()
 
     pathTime = 1.0f;
     while (pathTime < end) {
-        const float x = evalCatmullRom(path.positionX, pathTime);
-        const float y = evalCatmullRom(path.positionY, pathTime);
-        const float z = evalCatmullRom(path.positionZ, pathTime);
-        const float a = evalCatmullRom(path.angleA, pathTime);
-        const float b = evalCatmullRom(path.angleB, pathTime);
-        const float c = evalCatmullRom(path.angleC, pathTime);
-        placeAndProject(*assets::sourceObject, work, a, b, c, x, y, z, kProjectionScale);
-        const int32_t visible = collectVisibleFaces(work, faceOrder);
-        sortFacesFarToNear(work, faceOrder, visible);
-        drawSceneFaces(faceOrder, visible, flightScreenBuffer);
-        drawFrameBorder(1, 2, 318, 199);
+        // Each frame is made afresh from the path: one left undrawn changes none after it.
+        if (pc::comingPictureSeen()) drawFlightFrame(path, pathTime, work, faceOrder);
         display::showScreenBuffer(flightScreenBuffer.data());
         flightScreenBuffer.fill(0);
         // faithful: the key is tested only after a frame is shown, so a key that is already

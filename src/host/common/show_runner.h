@@ -4,7 +4,9 @@
 // machine, the show's state as at load, run without the host's clock and without its output up
 // to the point asked for, and handed to the host from there. The sound card sees the sound from
 // that point's instant on, to the sample; the host sees the run from that frame on as if the
-// whole run had been its own.
+// whole run had been its own. On the way, the pictures of frames long before the point are not
+// drawn (the show asks pc::comingPictureSeen): how long a frame takes to draw is no part of the
+// show's timing, and the scenes keep every other thing a frame does.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +18,13 @@
 #include "pc/machine.h"
 
 namespace host {
+
+// While a run goes ahead to a point, the pictures of display frames more than this before it are
+// left undrawn: a second, far longer than any picture stays up unchanged or any scene's drawing
+// depends on the frames before.
+inline constexpr int64_t kFramesDrawnBeforePoint = 70;
+// Whether a run going ahead to display frame `point` draws the picture first shown at `frame`.
+inline bool drawnOnTheWay(int64_t frame, int64_t point) { return frame + kFramesDrawnBeforePoint >= point; }
 
 // A point of the show: a display frame, or the first display frame of a scene.
 struct ShowPoint {
@@ -76,10 +85,12 @@ private:
     class RelayCard;
 
     int runOnce(const std::optional<ShowPoint>& to);
+    int runFresh(const std::optional<ShowPoint>& to, bool leaveUnseenUndrawn, bool quietAhead);
 
     SeekableHost& host_;
     pc::MachineConfig config_;
     const char* programName_;
+    std::vector<int64_t> sceneLengths_;  // as show_length.h gives them, to foresee a scene's start
     std::vector<std::unique_ptr<RelayCard>> cards_;
     std::unique_ptr<Relay> relay_;
     std::unique_ptr<pc::Machine> machine_;
