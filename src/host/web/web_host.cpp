@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/common/show_runner.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -244,6 +245,12 @@ void WebHost::breathe()
 }
 
 void WebHost::working(pc::Machine&) { breathe(); }
+
+bool WebHost::willBeSeen(pc::Machine&, int64_t frame)
+{
+    const int64_t point = run_.stopAt > 0 ? run_.stopAt : run_.fastForwardTo;
+    return point == 0 || drawnOnTheWay(frame, point);
+}
 
 void WebHost::press(pc::Key key) { keys_.push_back(key); }
 

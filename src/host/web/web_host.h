@@ -88,6 +88,8 @@ public:
 
     void scanOut(pc::Machine& machine, int64_t frame, pc::Time at) override;
     bool pace(pc::Machine& machine, pc::Time now) override;
+    // Not the pictures far before the frame the run goes to without the clock.
+    bool willBeSeen(pc::Machine& machine, int64_t frame) override;
     void working(pc::Machine& machine) override;
     void console(pc::Stream stream, std::string_view text) override;
 
