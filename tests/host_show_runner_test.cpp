@@ -10,6 +10,7 @@
 #include "host/common/show_runner.h"
 #include "pc/machine.h"
 #include "pc/picture.h"
+#include "show/scenes.h"
 #include "support/assets_fixtures.h"
 
 namespace {
@@ -137,6 +138,37 @@ TEST(ShowRuns, ASecondRunAndEverySeekShowWhatTheWholeRunShowsFromThere)
             << "its sound is not the whole run's from there";
         // A runner's first run says all the show's text, a seek's too.
         EXPECT_EQ(seek.out, whole.out);
+    }
+}
+
+// Ends the run at the first display frame after the point.
+class ArrivingHost : public host::HeadlessHost {
+public:
+    ArrivingHost() { forwardConsole = false; }
+    void arrived(pc::Machine&, int64_t frame, pc::Time) override { arrivedAt = frame; }
+    bool pace(pc::Machine&, pc::Time) override { return false; }
+    int64_t arrivedAt = 0;
+};
+
+// A seek to a chapter leaves undrawn the pictures long before its first frame, which it foresees
+// from the scenes' lengths; foreseen wrong, it would have to go there a second time.
+TEST(ShowRuns, ASeekFindsEveryChapterWhereItsScenesLengthsForetellIt)
+{
+    if (testing_support::generatedDataDir().empty()) GTEST_SKIP() << "no generated data";
+    ShowRun whole;
+    runShow(whole);
+    ASSERT_EQ(whole.status, 0) << whole.out;
+    for (const show::Scene& scene : show::scenes()) {
+        SCOPED_TRACE(std::string(scene.id));
+        int64_t first = 0;
+        for (const Frame& f : whole.frames)
+            if (first == 0 && f.scene == scene.id) first = f.frame;
+        ArrivingHost headless;
+        host::ShowRunner runner(headless, testing_support::generatedDataConfig(), "vexaline");
+        runner.run(host::ShowPoint::sceneStart(scene.id));
+        EXPECT_TRUE(runner.arrived());
+        EXPECT_EQ(headless.arrivedAt, first);
+        EXPECT_EQ(runner.runs(), 1);
     }
 }
 
