@@ -29,37 +29,15 @@ export NODE_PATH=/usr/share/nodejs
 export EMSDK_PYTHON=/usr/bin/python3
 
 # --- the libraries, from Debian's source packages, once -------------------------------------
+. "$root/scripts/debian-sources.sh"
 fetch_sources() {
-  mkdir -p "$deps/apt/lists/partial" "$deps/src"
   if [ -n "${VEXALINE_WEB_SOURCES:-}" ]; then
+    mkdir -p "$deps/src"
     cp "$VEXALINE_WEB_SOURCES"/*.dsc "$VEXALINE_WEB_SOURCES"/*.tar.* "$deps/src/"
-    unpack_sources
+    unpack_debian_sources "$deps"
     return
   fi
-  # A private apt configuration for source packages, beside the system's and leaving it alone,
-  # on the same archive the system installs from.
-  local codename uri
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  uri=$(awk -v suite="$codename" '
-      /^URIs:/ { u = $2 }
-      /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) { print u; exit } }' \
-      /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
-  if [ -z "$uri" ]; then
-    uri=$(awk -v suite="$codename" '$1 == "deb" && $3 == suite { print $2; exit }' /etc/apt/sources.list)
-  fi
-  printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$uri" "$codename" >"$deps/apt/sources.sources"
-  local opts=(-o Dir::Etc::SourceParts="$deps/apt" -o Dir::Etc::SourceList=/dev/null
-              -o Dir::State::Lists="$deps/apt/lists")
-  apt-get "${opts[@]}" update >/dev/null
-  (cd "$deps/src" && apt-get "${opts[@]}" source --download-only libxmp zlib libpng1.6 >/dev/null 2>&1)
-  unpack_sources
-}
-
-unpack_sources() {
-  for dsc in "$deps/src"/*.dsc; do
-    (cd "$deps/src" && dpkg-source --no-check -x "$(basename "$dsc")" >/dev/null)
-  done
+  fetch_debian_sources "$deps" libxmp zlib libpng1.6
 }
 
 # Compiles every C file given into one static library, in parallel. An object is named for its
@@ -118,7 +96,7 @@ fi
 if [ ! -f "$deps/lib/libxmp.a" ] || [ ! -f "$deps/lib/libz.a" ] || [ ! -f "$deps/lib/libpng16.a" ]; then
   echo "build-web: building libxmp, zlib and libpng for WebAssembly (once)" >&2
   if [ ! -d "$(echo "$deps"/src/libxmp-*/)" ]; then
-    if [ -n "$(ls "$deps"/src/*.dsc 2>/dev/null)" ]; then unpack_sources; else fetch_sources; fi
+    if [ -n "$(ls "$deps"/src/*.dsc 2>/dev/null)" ]; then unpack_debian_sources "$deps"; else fetch_sources; fi
   fi
   mkdir -p "$deps/lib" "$deps/include"
   [ -f "$deps/lib/libxmp.a" ] || build_xmp
