@@ -31,8 +31,6 @@ say() { echo "build-windows: $*" >&2; }
 # Nothing built records the folders it was built in: two copies of the source in different
 # places make the same libraries and the same programs.
 prefix_map="-ffile-prefix-map=$root=. -ffile-prefix-map=$deps/src=. -ffile-prefix-map=$deps/build=."
-# A PE file carries its link time unless told not to.
-no_timestamp="-Wl,--no-insert-timestamp"
 
 # --- the libraries, from Debian's source packages, once -------------------------------------
 . "$root/scripts/debian-sources.sh"
@@ -112,8 +110,7 @@ if [ "$tests" = 1 ]; then test_flag=ON; fi
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_PROJECT_INCLUDE="$root/dist/windows/static-libraries.cmake" -DVEXALINE_WINDOWS_PREFIX="$prefix" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXALINE_NATIVE_BUILD="$native" -DVEXALINE_VIDEO=OFF \
-  -DVEXALINE_TESTS=$test_flag -DVEXALINE_BENCH=OFF -DVEXALINE_WERROR=ON \
-  -DCMAKE_EXE_LINKER_FLAGS="$no_timestamp" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log" >&2; exit 1; }
+  -DVEXALINE_TESTS=$test_flag -DVEXALINE_BENCH=OFF -DVEXALINE_WERROR=ON >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log" >&2; exit 1; }
 cmake --build "$build" -j"$jobs"
 
 # Windows' own DLLs only: anything else would have to travel with the programs.

@@ -26,10 +26,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Linked statically, the programs need no DLL beyond Windows' own (else libgcc_s_seh-1.dll,
-# libstdc++-6.dll and libwinpthread-1.dll go with them).
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
-set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
+# libstdc++-6.dll and libwinpthread-1.dll go with them); and a PE file records no link time,
+# so that two builds of the same source make the same bytes.
+foreach(kind EXE SHARED MODULE)
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+endforeach()
 
 # pkg-config sees the Windows libraries only, with what they need themselves (libpng needs zlib).
 set(ENV{PKG_CONFIG_LIBDIR} "${VEXALINE_WINDOWS_PREFIX}/lib/pkgconfig:${sysroot}/lib/pkgconfig")
