@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs every test: once on the normal build
-# (and on its installed and packaged copies, and a second copy that must build the same bytes),
-# once on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# (and on its installed and packaged copies, its Windows build under Wine, and a second copy
+# that must build the same bytes), once on a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -16,6 +17,10 @@ stage "the build and its tests"
 # Installed into a prefix and as a Debian package, it plays the same show from anywhere.
 "$root/scripts/check-install.sh" "$root/build"
 stage "the installed copies"
+
+# The Windows programs, cross-built, under Wine: the same show, its unit tests, the window and
+# the zip (the libraries it builds once are kept in build-windows/deps/).
+"$root/scripts/test-windows.sh" "$root/build-windows"
 
 # The web page, built for WebAssembly, against that build: traces, music and the browser test.
 WEB_MEASURE_SECONDS=2 "$root/scripts/test-web.sh"
