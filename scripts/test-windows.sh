@@ -137,6 +137,14 @@ for f in "$work"/native/png/*.png; do
 done
 ok "PNG frames $frames under Wine equal the native ones, byte for byte"
 
+# No FFmpeg is built for Windows: --video is refused in one line, with status 2.
+video_status=0
+(cd "$work/exe" && wine "$build/vexaline-capture.exe" --video show.mkv >"$work/video-out.txt" 2>"$work/video-err.txt") ||
+  video_status=$?
+[ "$video_status" = 2 ] && [ "$(tr -d '\r' <"$work/video-err.txt" | wc -l)" = 1 ] && [ ! -s "$work/video-out.txt" ] ||
+  fail "--video gave status $video_status and '$(cat "$work/video-err.txt")', not one line and status 2"
+ok "--video is refused: $(tr -d '\r' <"$work/video-err.txt")"
+
 # --- the unit tests ---------------------------------------------------------------------------
 step=$(date +%s.%N)
 (cd "$build" && wine ./tests/vexaline_tests.exe --gtest_brief=1 >"$work/unit.txt" 2>&1) || {
