@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "assets/object_loader.h"
@@ -213,9 +214,8 @@ TEST(GeneratedData, EveryPictureAndPaletteLoadsWithTheCountTheShowReads)
         EXPECT_TRUE(std::all_of(palette.begin(), palette.end(), [](uint8_t v) { return v <= 63; }));
         // Exactly 768 numbers: the last entry is not a repeat of a short file's last triplet.
         int numbers = 0, value;
-        std::FILE* file = std::fopen(pc::resolveDosPath(name)->c_str(), "r");
-        while (std::fscanf(file, "%d", &value) == 1) ++numbers;
-        std::fclose(file);
+        std::ifstream file(*pc::resolveDosPath(name));
+        while (file >> value) ++numbers;
         EXPECT_EQ(numbers, 768);
     }
 }
