@@ -2,7 +2,9 @@
 // failure lines with their status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "assets/raw_picture.h"
 #include "support/assets_fixtures.h"
@@ -165,14 +167,16 @@ TEST(AssetFailures, PicturesAndPalettesPrintOneLineWithoutLineEndAndExitWithZero
     BoundMachine b{dir.config()};
     // A folder where a file is expected does not open. A file that opens but cannot be read:
     // this process's own memory, whose first page is never mapped, where the system shows it
-    // as a file.
+    // as a file and a link can lead to it (Wine shows Linux's, but makes no such link).
     std::filesystem::create_directories(dir.scratch.path / "data" / "folder.raw");
     std::filesystem::create_directories(dir.scratch.path / "data" / "folder.pal");
-    const bool unreadable = std::filesystem::exists("/proc/self/mem");
-    if (unreadable) {
-        std::filesystem::create_symlink("/proc/self/mem", dir.scratch.path / "data" / "unread.raw");
-        std::filesystem::create_symlink("/proc/self/mem", dir.scratch.path / "data" / "badpal.pal");
+    std::error_code noLink;
+    if (std::filesystem::exists("/proc/self/mem")) {
+        std::filesystem::create_symlink("/proc/self/mem", dir.scratch.path / "data" / "unread.raw", noLink);
+        if (!noLink)
+            std::filesystem::create_symlink("/proc/self/mem", dir.scratch.path / "data" / "badpal.pal", noLink);
     }
+    const bool unreadable = std::filesystem::exists("/proc/self/mem") && !noLink;
     dir.write("badpal.raw", countingBytes(65536));
     dir.write("nopal.raw", countingBytes(65536));
 

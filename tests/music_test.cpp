@@ -4,6 +4,9 @@
 
 #include <xmp.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "music/midas.h"
 #include "music/xm_scan.h"
 #include "pc/data_file.h"
@@ -244,9 +247,12 @@ TEST_F(Service, LoadErrorsNameWhatWentWrong)
     testing_support::writeFile(dir.path / "text.xm", std::vector<uint8_t>(2000, 'a'));
     std::filesystem::create_directory(dir.path / "folder.xm");
     // A file that opens but cannot be read: this process's memory, whose first page is never
-    // mapped, where the system shows it as a file.
-    const bool unreadable = std::filesystem::exists("/proc/self/mem");
-    if (unreadable) std::filesystem::create_symlink("/proc/self/mem", dir.path / "unread.xm");
+    // mapped, where the system shows it as a file and a link can lead to it (Wine shows
+    // Linux's, but makes no such link).
+    std::error_code noLink;
+    if (std::filesystem::exists("/proc/self/mem"))
+        std::filesystem::create_symlink("/proc/self/mem", dir.path / "unread.xm", noLink);
+    const bool unreadable = std::filesystem::exists("/proc/self/mem") && !noLink;
     // One byte more than the service loads, sparse.
     testing_support::writeFile(dir.path / "huge.xm", {});
     std::filesystem::resize_file(dir.path / "huge.xm", pc::kMaxFileBytes + 1);
