@@ -5,7 +5,7 @@
 # builds SDL2, libxmp and libpng for x86_64-w64-mingw32 from Debian's source packages once
 # (kept under DIR/deps/), cross-builds vexaline.exe and vexaline-capture.exe statically into
 # DIR/vexaline/ with data/ and the icons of the native build (VEXALINE_NATIVE_BUILD, default
-# build/, built with scripts/build.sh when it has no data/), and writes
+# build/, brought up to date, or made with scripts/build.sh when there is none), and writes
 # DIR/vexaline-VERSION-win64.zip: the two programs, data/, the console font, README.txt,
 # LICENSE and the licences of what is linked in. With makensis it also writes
 # DIR/vexaline-VERSION-win64-setup.exe, an installer with a Start-menu entry.
@@ -98,10 +98,12 @@ if [ "$tests" = 1 ] && [ ! -f "$prefix/lib/libgtest.a" ]; then
 fi
 
 # --- data/ and the icons, from the native build ----------------------------------------------
-if [ ! -f "$native/data/.stamp" ]; then
+# (brought up to date: data/ made by an older generator would otherwise go into the zip)
+if [ ! -f "$native/CMakeCache.txt" ]; then
   "$root/scripts/build.sh" "$native"
+else
+  cmake --build "$native" -j"$jobs" --target data icons
 fi
-[ -d "$native/icons" ] || cmake --build "$native" -j"$jobs" --target icons
 
 # --- the programs ---------------------------------------------------------------------------
 build="$dir/vexaline"

@@ -121,7 +121,7 @@ if got_text != want_text:
     bad = True
 sys.exit(1 if bad else 0)
 PY
-ok "the run under Wine matches tests/whole_show_digest.txt: $(grep -c '^scene' "$root/tests/whole_show_digest.txt") scene rows, every display frame's check, the text"
+ok "the run under Wine matches tests/whole_show_digest.txt: its scenes' frames and trace hashes, every display frame's check, the text"
 
 native_sound=$(cd "$native" && ./vexaline-sound-hash 110)
 exe_sound=$(cd "$build" && wine ./vexaline-sound-hash.exe 110 | tr -d '\r')
@@ -174,6 +174,10 @@ ok "the zip, unpacked into '$(basename "$unpacked")', plays the whole show from 
 # on the screen, Page Down runs through the chapters to the last; at the end screen F12 saves it
 # (its text drawn with the zip's font), and a key ends the program. Each step waits for the
 # program's sign, at most ten minutes.
+# Wine's desktop belongs to the session it was started in, without a display so far: end that
+# session first, so that the window's gets the virtual display.
+wineserver -k 2>/dev/null || true
+wineserver -w
 step=$(date +%s.%N)
 play="$work/play"
 mkdir -p "$play"
@@ -203,7 +207,7 @@ answered() {
     answered Next ', from display frame' || exit 1
   done &&
   waitfor "grep -q 'Thank you for watching' out.txt" &&
-  until tail -n 1 err.txt | grep -q 'saved .*, 640x400)'; do
+  until grep 'saved vexaline-' err.txt | tail -n 1 | grep -q ', 640x400)'; do
     answered F12 'saved vexaline-' || exit 1
   done &&
   until ! kill -0 $pid 2>/dev/null; do
@@ -223,8 +227,8 @@ shown=$(sed -n 's/.*saved vexaline-0001.png (display frame \([0-9]*\),.*/\1/p' "
 cmp -s "$play/vexaline-0001.png" "$work/f12/frame-$(printf %06d "$shown").png" ||
   fail "F12's picture of display frame $shown differs from the native capture's"
 # The last one is the end text: lit glyphs in its top rows.
-last=$(tail -n 1 "$play/err.txt" | sed -n 's/.*saved \(vexaline-[0-9]*\.png\).*/\1/p')
+last=$(sed -n 's/.*saved \(vexaline-[0-9]*\.png\).*/\1/p' "$play/err.txt" | tail -n 1)
 lit=$(ffmpeg -v error -i "$play/$last" -vf crop=640:128:0:0 -f rawvideo -pix_fmt gray - | tr -d '\000-\100' | wc -c)
-[ "$lit" -gt 500 ] || fail "the end screen ($last) shows no text: the font beside the program was not read"
+[ "$lit" -gt 500 ] || { cat "$play/err.txt" >&2; fail "the end screen ($last) shows no text: the font beside the program was not read"; }
 ok "the window under Xvfb played the show with sound ($(stat -c %s "$play/sound.raw") bytes), F12 saved display frame $shown as the capture draws it and the end text ($lit lit pixels), a key at the end screen ended it with status 0 ($(elapsed "$step"))"
 echo "windows: all tests passed in $(elapsed "$start")" >&2
