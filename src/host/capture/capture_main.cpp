@@ -154,8 +154,13 @@ int capture(int argc, char** argv)
     if (!parsed) return fail(why);
     const host::CaptureOptions& options = *parsed;
     if (options.help || options.version) {
-        const std::string text = options.help ? std::string(host::kCaptureUsage) + "\n" + host::dataFolderHelp()
-                                              : std::string(kProgram) + " " + host::kVersion + "\n";
+        // A build without FFmpeg still takes --video, to refuse it in one line: its help says so.
+        const std::string noVideo =
+            host::buildRecordsVideo() ? ""
+                                      : std::string("\nNote: ") + host::kNoVideoInThisBuild + "; --video is refused.\n";
+        const std::string text = options.help
+                                     ? std::string(host::kCaptureUsage) + noVideo + "\n" + host::dataFolderHelp()
+                                     : std::string(kProgram) + " " + host::kVersion + "\n";
         if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
             const int number = errno;
             fail(std::string("cannot write standard output: ") + std::strerror(number));

@@ -46,10 +46,10 @@ const char* const kCaptureUsage =
     "With no output option it runs the whole show and, when it ends with status 0, prints one\n"
     "summary line on standard error.\n"
     "The exit status is the show's; 2 for a bad command line (a --from past the end of the run\n"
-    "or naming no chapter), an output that cannot be written (a full disk or the file-size limit, or one that would "
-    "overwrite the show's data)\n"
-    "or a thread that cannot be started, 4 when asked-for frames or keys lie past the end of\n"
-    "the run, 71 when memory ran out, 128 + N after signal N (the outputs are finished first).\n";
+    "or naming no chapter), an output that cannot be written (a full disk or the file-size\n"
+    "limit, or one that would overwrite the show's data) or a thread that cannot be started,\n"
+    "4 when asked-for frames or keys lie past the end of the run, 71 when memory ran out,\n"
+    "128 + N after signal N (the outputs are finished first).\n";
 
 namespace {
 
