@@ -21,6 +21,7 @@ stage "the installed copies"
 # The Windows programs, cross-built, under Wine: the same show, its unit tests, the window and
 # the zip (the libraries it builds once are kept in build-windows/deps/).
 "$root/scripts/test-windows.sh" "$root/build-windows"
+stage "the Windows build"
 
 # The web page, built for WebAssembly, against that build: traces, music and the browser test.
 WEB_MEASURE_SECONDS=2 "$root/scripts/test-web.sh"
