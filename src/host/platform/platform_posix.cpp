@@ -7,15 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "host/platform/platform.h"
+#include "host/platform/stop_requests.h"
 
 namespace platform {
 
@@ -176,27 +174,16 @@ void flushUnlessHeld(std::FILE* file)
 // Under node there are no threads to take signals on: Ctrl+C ends the program at once, as node
 // ends any program, and the main flow never sees a stop request.
 bool startStopEvents(std::chrono::milliseconds, void (*)(int)) { return true; }
-int caughtStopEvent() { return 0; }
-void takeStopEvent() {}
 
 #else
 
 namespace {
 
-std::atomic<int> caught{0};
-std::mutex lock;
-std::condition_variable taken;
-bool takenFlag = false;  // under `lock`
-
 void watch(sigset_t set, std::chrono::milliseconds grace, void (*stalled)(int))
 {
     for (;;) {
         int signal = 0;
-        if (sigwait(&set, &signal) != 0) continue;
-        int none = 0;
-        if (!caught.compare_exchange_strong(none, signal)) stalled(caught.load());
-        std::unique_lock<std::mutex> guard(lock);
-        if (!taken.wait_for(guard, grace, [] { return takenFlag; })) stalled(signal);
+        if (sigwait(&set, &signal) == 0) stop_requests::arrived(signal, grace, stalled);
     }
 }
 
@@ -225,17 +212,6 @@ bool startStopEvents(std::chrono::milliseconds grace, void (*stalled)(int event)
         return false;
     }
     return true;
-}
-
-int caughtStopEvent() { return caught.load(); }
-
-void takeStopEvent()
-{
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        takenFlag = true;
-    }
-    taken.notify_all();
 }
 
 #endif

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "host/platform/platform.h"
+#include "host/platform/stop_requests.h"
 
 namespace platform {
 
@@ -299,10 +300,6 @@ void flushUnlessHeld(std::FILE* file)
 
 namespace {
 
-std::atomic<int> caught{0};
-std::mutex lock;
-std::condition_variable taken;
-bool takenFlag = false;  // under `lock`
 std::chrono::milliseconds graceTime{0};
 void (*onStalled)(int) = nullptr;
 
@@ -318,12 +315,7 @@ BOOL WINAPI onConsoleEvent(DWORD type)
     case CTRL_SHUTDOWN_EVENT: event = SIGTERM; break;
     default: return FALSE;
     }
-    int none = 0;
-    if (!caught.compare_exchange_strong(none, event)) onStalled(caught.load());
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        if (!taken.wait_for(guard, graceTime, [] { return takenFlag; })) onStalled(event);
-    }
+    stop_requests::arrived(event, graceTime, onStalled);
     // The process ends as soon as this returns from a close, a log-off or a shut-down: it waits
     // here for the main flow to finish its outputs and end it (or for the system to give up).
     if (event == SIGTERM)
@@ -345,17 +337,6 @@ bool startStopEvents(std::chrono::milliseconds grace, void (*stalled)(int event)
         return false;
     }
     return true;
-}
-
-int caughtStopEvent() { return caught.load(); }
-
-void takeStopEvent()
-{
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        takenFlag = true;
-    }
-    taken.notify_all();
 }
 
 }  // namespace platform
