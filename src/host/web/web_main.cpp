@@ -73,11 +73,13 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--paused") == 0) run.paused = value != 0;
     }
     host::WebHost web(run);
+    // From here the page's pause, step and keys reach this run: one pressed while the start-up
+    // lets the page breathe below is not lost.
+    activeHost = &web;
     // The click or key that started the show is one task; the show's start-up is another.
     web.breathe();
     pc::MachineConfig config = host::machineConfig("/");  // where the page's data package puts data/
     if (web.soundCard().isOpen()) config.soundCards = {&web.soundCard()};
-    activeHost = &web;
     int status = 0;
     {
         pc::Machine machine(web, config);
