@@ -32,7 +32,10 @@ stage "the second copy"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$root/scripts/build.sh" "$root/build-sanitize" -DVEXALINE_SANITIZE=ON -DVEXALINE_BENCH=OFF -DVEXALINE_WERROR=ON
+# A sanitizer's report needs only functions and line numbers (-g1); full debug information made
+# this build half as long again (9 minutes instead of 6 on two cores).
+"$root/scripts/build.sh" "$root/build-sanitize" -DVEXALINE_SANITIZE=ON -DVEXALINE_BENCH=OFF -DVEXALINE_WERROR=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs"
 stage "the sanitizer build and its tests"
 
