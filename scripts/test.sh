@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs every test: once on the normal build
 # (and on its installed and packaged copies, its Windows build under Wine, and a second copy
-# that must build the same bytes), once on a build with AddressSanitizer and
+# that must build the same bytes), once on a Clang build with AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,9 +32,17 @@ stage "the second copy"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# A sanitizer's report needs only functions and line numbers (-g1); full debug information made
-# this build half as long again (9 minutes instead of 6 on two cores).
-"$root/scripts/build.sh" "$root/build-sanitize" -DVEXALINE_SANITIZE=ON -DVEXALINE_BENCH=OFF -DVEXALINE_WERROR=ON \
+# The sanitizer build is also the other compiler's: Clang, and where this processor can run it,
+# for x86-64-v3, whose fused multiply-adds the build must not use, so that its whole-show digest
+# says that neither the compiler nor a user's -march changes the show. A sanitizer's report
+# needs only functions and line numbers (-g1); full debug information made this build half as
+# long again (9 minutes instead of 6 on two cores).
+march=()
+if /lib64/ld-linux-x86-64.so.2 --help 2>/dev/null | grep -q 'x86-64-v3 (supported'; then
+  march=(-DCMAKE_CXX_FLAGS=-march=x86-64-v3 -DCMAKE_C_FLAGS=-march=x86-64-v3)
+fi
+"$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVEXALINE_SANITIZE=ON \
+  -DVEXALINE_BENCH=OFF -DVEXALINE_WERROR=ON "${march[@]}" \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 ctest --test-dir "$root/build-sanitize" --output-on-failure -j"$jobs"
 stage "the sanitizer build and its tests"

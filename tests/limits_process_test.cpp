@@ -25,7 +25,13 @@ using testing_support::slurp;
 // Every case here ends within seconds; this only keeps a hang from holding up the run.
 constexpr std::chrono::seconds kBound{300};
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC says so with a macro, Clang through __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXALINE_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VEXALINE_ADDRESS_SANITIZER)
 constexpr bool kAddressSanitizer = true;
 #else
 constexpr bool kAddressSanitizer = false;
