@@ -1,8 +1,7 @@
-// Sine and cosine in double-double arithmetic: a value is an unevaluated sum hi + lo of two
-// doubles, and the sums and products of the pair are built from exact error terms (Knuth's two-sum,
-// Dekker's split product). The argument is reduced to |r| <= pi/4 with pi/2 to about 210 bits,
-// or for |x| >= 2^20 with the binary digits of 2/pi in integer arithmetic, exactly enough for any
-// double. r's sine or cosine is then its Taylor series. No call goes to the C library.
+// Sine and cosine in double-double arithmetic (render3d/double_double.h). The argument is reduced
+// to |r| <= pi/4 with pi/2 to about 210 bits, or for |x| >= 2^20 with the binary digits of 2/pi in
+// integer arithmetic, exactly enough for any double. r's sine or cosine is then its Taylor series.
+// No call goes to the C library.
 #include "render3d/trigonometry.h"
 
 #include <array>
@@ -11,64 +10,18 @@
 #include <cstdint>
 #include <cstring>
 
-// Excess precision (the x87's 80-bit registers) or reassociation would change the results.
-#if defined(__FAST_MATH__)
-#error "trigonometry.cpp must be built without -ffast-math"
-#endif
-#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
-#error "trigonometry.cpp needs double arithmetic evaluated in double precision"
-#endif
+#include "render3d/double_double.h"
 
 namespace render3d {
 
 namespace {
 
-struct Pair {
-    double hi, lo;
-};
-
-// hi + lo == a + b exactly, hi the rounded sum.
-Pair twoSum(double a, double b)
-{
-    const double s = a + b;
-    const double bb = s - a;
-    return {s, (a - (s - bb)) + (b - bb)};
-}
-
-// The same for |a| >= |b|.
-Pair quickTwoSum(double a, double b)
-{
-    const double s = a + b;
-    return {s, b - (s - a)};
-}
-
-// hi + lo == a * b exactly (for |a|, |b| below 2^995): each factor split into two halves of 26
-// bits, whose products are exact.
-Pair twoProduct(double a, double b)
-{
-    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-    const double p = a * b;
-    const double ca = kSplitter * a, cb = kSplitter * b;
-    const double ah = ca - (ca - a), al = a - ah;
-    const double bh = cb - (cb - b), bl = b - bh;
-    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
-}
-
-Pair add(Pair x, Pair y)
-{
-    const Pair s = twoSum(x.hi, y.hi);
-    const Pair t = twoSum(x.lo, y.lo);
-    const Pair u = quickTwoSum(s.hi, s.lo + t.hi);
-    return quickTwoSum(u.hi, u.lo + t.lo);
-}
-
-Pair multiply(Pair x, Pair y)
-{
-    const Pair p = twoProduct(x.hi, y.hi);
-    return quickTwoSum(p.hi, p.lo + (x.hi * y.lo + x.lo * y.hi));
-}
-
-Pair negated(Pair x) { return {-x.hi, -x.lo}; }
+using dd::add;
+using dd::multiply;
+using dd::negated;
+using dd::Pair;
+using dd::twoProduct;
+using dd::twoSum;
 
 // pi/2 as the sum of four doubles, each the nearest to what the ones before leave.
 constexpr double kHalfPi1 = 0x1.921fb54442d18p+0;
