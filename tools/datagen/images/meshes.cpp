@@ -8,6 +8,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "math/exact_math.h"
+
 namespace datagen {
 
 namespace {
@@ -93,7 +95,7 @@ void smoothNormals(Mesh& mesh)
             const Vec3& p = mesh.positions[f[k]];
             const Vec3 e1 = normalise(sub(mesh.positions[f[(k + 1) % 3]], p));
             const Vec3 e2 = normalise(sub(mesh.positions[f[(k + 2) % 3]], p));
-            const double angle = std::acos(std::clamp(dot(e1, e2), -1.0, 1.0));
+            const double angle = exact::acos(std::clamp(dot(e1, e2), -1.0, 1.0));
             sum[f[k]] = add(sum[f[k]], scale(n, angle));
         }
     }
@@ -120,8 +122,8 @@ Mesh makeBlob()
 {
     Mesh mesh = geodesicSphere(8);
     shapeRadially(mesh, [](const Vec3& d) {
-        return 1.0 + 0.16 * std::sin(2.3 * d[0] + 1.1) * std::cos(1.9 * d[1] - 0.4) +
-               0.12 * std::sin(3.1 * d[1] + 2.2 * d[2]) + 0.09 * std::cos(3.7 * d[2] - 1.3 * d[0] + 0.7);
+        return 1.0 + 0.16 * exact::sin(2.3 * d[0] + 1.1) * exact::cos(1.9 * d[1] - 0.4) +
+               0.12 * exact::sin(3.1 * d[1] + 2.2 * d[2]) + 0.09 * exact::cos(3.7 * d[2] - 1.3 * d[0] + 0.7);
     });
     fitRadius(mesh, kBlobRadius);
     smoothNormals(mesh);
@@ -174,8 +176,8 @@ Mesh makeSpikyBall()
     shapeRadially(mesh, [&](const Vec3& d) {
         double best = 0.0;
         for (const auto& s : spikes) {
-            const double angle = std::acos(std::clamp(dot(d, s), -1.0, 1.0));
-            best = std::max(best, std::pow(std::max(0.0, 1.0 - angle / 0.3), 1.7));
+            const double angle = exact::acos(std::clamp(dot(d, s), -1.0, 1.0));
+            best = std::max(best, exact::pow(std::max(0.0, 1.0 - angle / 0.3), 1.7));
         }
         return 0.6 + 0.55 * best;
     });
@@ -191,8 +193,8 @@ Mesh makeKnot()
     constexpr int kAround = 10;
     constexpr double kTube = 0.42;
     auto curve = [](double t) {
-        const double r = 2.0 + std::cos(3.0 * t);
-        return Vec3{r * std::cos(2.0 * t), r * std::sin(2.0 * t), std::sin(3.0 * t)};
+        const double r = 2.0 + exact::cos(3.0 * t);
+        return Vec3{r * exact::cos(2.0 * t), r * exact::sin(2.0 * t), exact::sin(3.0 * t)};
     };
     Mesh mesh;
     for (int i = 0; i < kAlong; ++i) {
@@ -201,13 +203,13 @@ Mesh makeKnot()
         const Vec3 tangent = normalise(sub(curve(t + 1e-4), curve(t - 1e-4)));
         // The direction from the torus core to the curve is never parallel to the tangent and
         // closes up after one turn, so the tube has no twist seam.
-        const Vec3 core = {2.0 * std::cos(2.0 * t), 2.0 * std::sin(2.0 * t), 0.0};
+        const Vec3 core = {2.0 * exact::cos(2.0 * t), 2.0 * exact::sin(2.0 * t), 0.0};
         Vec3 n = sub(c, core);
         n = normalise(sub(n, scale(tangent, dot(n, tangent))));
         const Vec3 b = cross(tangent, n);
         for (int j = 0; j < kAround; ++j) {
             const double phi = 2.0 * kPi * j / kAround;
-            const Vec3 dir = add(scale(n, std::cos(phi)), scale(b, std::sin(phi)));
+            const Vec3 dir = add(scale(n, exact::cos(phi)), scale(b, exact::sin(phi)));
             mesh.positions.push_back(add(c, scale(dir, kTube)));
             mesh.normals.push_back(dir);
         }
@@ -245,7 +247,7 @@ Mesh makeBall()
         double first = 10.0;
         double second = 10.0;
         for (const auto& p : panels) {
-            const double angle = std::acos(std::clamp(dot(d, p), -1.0, 1.0));
+            const double angle = exact::acos(std::clamp(dot(d, p), -1.0, 1.0));
             if (angle < first) {
                 second = first;
                 first = angle;
@@ -254,7 +256,7 @@ Mesh makeBall()
             }
         }
         const double seam = 0.5 * (second - first);  // angular distance to the panel border
-        return 1.0 - 0.07 * std::exp(-seam * seam / 0.0012) - 0.03 * first;
+        return 1.0 - 0.07 * exact::exp(-seam * seam / 0.0012) - 0.03 * first;
     });
     fitRadius(mesh, kFlownRadius);
     smoothNormals(mesh);

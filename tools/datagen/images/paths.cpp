@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "math/exact_math.h"
+
 namespace datagen {
 
 namespace {
@@ -32,8 +34,8 @@ std::vector<PathPoint> build(const std::vector<Key>& keys, const Spin& spin)
         p.x = keys[i].x;
         p.y = keys[i].y;
         p.z = keys[i].z;
-        p.a = spin.a0 + spin.da * k + spin.wobble * std::sin(k * 0.45);
-        p.b = spin.b0 + spin.db * k + spin.wobble * std::sin(k * 0.31 + 1.0);
+        p.a = spin.a0 + spin.da * k + spin.wobble * exact::sin(k * 0.45);
+        p.b = spin.b0 + spin.db * k + spin.wobble * exact::sin(k * 0.31 + 1.0);
         p.c = spin.c0 + spin.dc * k;
         out.push_back(p);
     }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "lettering.h"
+#include "math/exact_math.h"
 
 namespace datagen {
 
@@ -99,7 +100,7 @@ void paintMetalText(RgbCanvas& canvas, const Mask& ink, int left, int top, const
                 const double hy = -0.55;
                 const double hz = 1.7;
                 const double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-                const double specular = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 40.0);
+                const double specular = exact::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 40.0);
                 const double t =
                     std::clamp((y - inkTop) / std::max(1.0, double(inkBottom - inkTop)) + ny * 0.25, 0.0, 1.0);
                 Rgb base = t < 0.5 ? mix(metal.top, metal.horizon, smoothstep(0.0, 0.5, t))
@@ -147,10 +148,10 @@ const Vec kSunDirection = unit({-0.5, 0.35, 0.8});
 Rgb skyColour(Vec d)
 {
     const double up = std::max(0.0, d.y);
-    Rgb c = mix(Rgb{1.0, 0.55, 0.35}, Rgb{0.35, 0.15, 0.45}, std::pow(up, 0.45));
+    Rgb c = mix(Rgb{1.0, 0.55, 0.35}, Rgb{0.35, 0.15, 0.45}, exact::pow(up, 0.45));
     c = mix(c, Rgb{0.05, 0.04, 0.18}, smoothstep(0.25, 0.9, up));
     const double sun = std::max(0.0, dot(d, kSunDirection));
-    c = c + Rgb{1.0, 0.8, 0.5} * (std::pow(sun, 300.0) * 1.5 + std::pow(sun, 12.0) * 0.35);
+    c = c + Rgb{1.0, 0.8, 0.5} * (exact::pow(sun, 300.0) * 1.5 + exact::pow(sun, 12.0) * 0.35);
     return c;
 }
 
@@ -190,7 +191,7 @@ Rgb trace(Vec origin, Vec dir, int depth)
         const Rgb body = hit->tint * (0.12 + 0.6 * diffuse);
         Rgb c = mix(body, Rgb{reflected.r * hit->tint.r, reflected.g * hit->tint.g, reflected.b * hit->tint.b},
                     hit->mirror);
-        const double specular = std::pow(std::max(0.0, dot(r, kSunDirection)), 80.0);
+        const double specular = exact::pow(std::max(0.0, dot(r, kSunDirection)), 80.0);
         return c + Rgb{1.0, 0.95, 0.85} * specular;
     }
     const Vec p = origin + dir * tFloor;
@@ -204,7 +205,7 @@ Rgb trace(Vec origin, Vec dir, int depth)
     const Rgb reflected = depth > 0 ? trace(p + Vec{0, 1e-3, 0}, r, depth - 1) : skyColour(r);
     Rgb c = mix(tile, reflected, 0.3);
     // The floor fades into haze before its pattern turns to noise.
-    const double haze = clamp01(1.0 - std::exp(-tFloor * 0.035));
+    const double haze = clamp01(1.0 - exact::exp(-tFloor * 0.035));
     return mix(c, skyColour({dir.x, 0.02, dir.z}), haze);
 }
 
@@ -237,7 +238,7 @@ std::vector<uint8_t> makeTitlePicture()
     Random rng(0x57A25);
     for (int i = 0; i < 160; ++i) {
         const int x = int(rng.uniform() * kWidth);
-        const int y = int(std::pow(rng.uniform(), 1.6) * 150.0);
+        const int y = int(exact::pow(rng.uniform(), 1.6) * 150.0);
         const double b = rng.range(0.2, 0.8) * (1.0 - y / 170.0);
         canvas.at(x, y) = canvas.at(x, y) + Rgb{b, b, b * 1.1};
     }
@@ -281,7 +282,7 @@ IndexedPicture makeLogo()
         for (int x = 0; x < kWidth; ++x) {
             const double dx = (x - 160.5) / 160.0;
             const double dy = (y - 100.0) / 90.0;
-            const double glow = std::exp(-(dx * dx * 1.5 + dy * dy * 5.0));
+            const double glow = exact::exp(-(dx * dx * 1.5 + dy * dy * 5.0));
             const double clouds = fractalNoise(x / 40.0, y / 40.0, 64, 4, 808);
             Rgb c = mix(Rgb{0.01, 0.01, 0.04}, Rgb{0.12, 0.05, 0.25}, clamp01(glow * (0.7 + 0.5 * clouds)));
             const double vignette = smoothstep(1.05, 0.6, std::max(std::fabs(dx), std::fabs(dy) * 0.9));
@@ -311,7 +312,7 @@ std::vector<uint8_t> makeIcon()
         for (int x = 0; x < kIconSize; ++x) {
             const double dx = (x + 0.5 - kIconSize / 2.0) / (kIconSize / 2.0);
             const double dy = (y + 0.5 - kIconSize / 2.0) / (kIconSize / 2.0);
-            const double glow = std::exp(-(dx * dx + dy * dy) * 1.6);
+            const double glow = exact::exp(-(dx * dx + dy * dy) * 1.6);
             const double clouds = fractalNoise(x / 40.0, y / 40.0, 64, 4, 808);
             canvas.at(x, y) = mix(Rgb{0.01, 0.01, 0.04}, Rgb{0.12, 0.05, 0.25}, clamp01(glow * (0.8 + 0.5 * clouds)));
         }
@@ -380,8 +381,8 @@ IndexedPicture makeDragon()
     double hi = -1e9;
     for (int q = 0; q < 4; ++q)
         for (const auto& p : mids) {
-            const double c = std::cos(q * kPi / 2.0);
-            const double s = std::sin(q * kPi / 2.0);
+            const double c = exact::cos(q * kPi / 2.0);
+            const double s = exact::sin(q * kPi / 2.0);
             const double rx = p[0] * c - p[1] * s;
             const double ry = p[0] * s + p[1] * c;
             lo = std::min({lo, rx, ry});
@@ -416,8 +417,8 @@ IndexedPicture makeDragon()
     std::vector<double> glowBuffer(size_t(kWidth) * kHeight, 0.0);
     constexpr double kHalfWidth = 0.85;
     for (int q = 0; q < 4; ++q) {
-        const double c = std::cos(q * kPi / 2.0);
-        const double s = std::sin(q * kPi / 2.0);
+        const double c = exact::cos(q * kPi / 2.0);
+        const double s = exact::sin(q * kPi / 2.0);
         auto place = [&](const std::array<double, 2>& p) {
             return std::array<double, 2>{centreX + (p[0] * c - p[1] * s) * scale,
                                          centreY + (p[0] * s + p[1] * c) * scale};
@@ -426,7 +427,7 @@ IndexedPicture makeDragon()
             const auto a = place(mids[i]);
             const auto b = place(mids[i + 1]);
             const double along = double(i) / double(mids.size());
-            const Rgb colour = mix(hues[q][0], hues[q][1], std::pow(along, 0.7));
+            const Rgb colour = mix(hues[q][0], hues[q][1], exact::pow(along, 0.7));
             const int x0 = int(std::floor(std::min(a[0], b[0]) - 2));
             const int x1 = int(std::ceil(std::max(a[0], b[0]) + 2));
             const int y0 = int(std::floor(std::min(a[1], b[1]) - 2));

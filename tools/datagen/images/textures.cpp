@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "math/exact_math.h"
+
 namespace datagen {
 
 namespace {
@@ -76,7 +78,7 @@ IndexedPicture makeWormholeTexture()
             const double rivet = 1.0 - smoothstep(1.2, 2.6, s.toCentre);
             c = mix(c, Rgb{0.85, 0.8, 0.95}, rivet * 0.8);
             // Seams glow hot where the wall is thin.
-            const double seam = std::exp(-s.toBorder * s.toBorder / 3.0);
+            const double seam = exact::exp(-s.toBorder * s.toBorder / 3.0);
             const double pulse = 0.6 + 0.4 * swirl;
             c = c + Rgb{1.0, 0.45, 0.1} * (seam * pulse * 1.1) + Rgb{1.0, 0.9, 0.6} * (seam * seam * 0.6);
             canvas.at(x, y) = c;
@@ -92,16 +94,16 @@ IndexedPicture makeColourBlobMap()
     for (int v = 0; v < 256; ++v)
         for (int u = 0; u < 256; ++u) {
             const DiscPoint d = discAt(u, v);
-            const double angle = std::atan2(d.ny, d.nx);
+            const double angle = exact::atan2(d.ny, d.nx);
             const double swirl = 0.12 * fractalNoise(u / 48.0, v / 48.0, 64, 3, 5);
             const double hue = angle / (2.0 * kPi) + 0.35 * d.radius + swirl;
             const double light = clamp01(-0.45 * d.nx - 0.55 * d.ny - 0.7 * d.nz);
             Rgb c = hsv(hue, 0.85 - 0.35 * (1.0 - d.radius), 0.25 + 0.75 * light);
-            const double bands = 0.5 + 0.5 * std::sin(d.radius * 14.0 + 3.0 * swirl);
+            const double bands = 0.5 + 0.5 * exact::sin(d.radius * 14.0 + 3.0 * swirl);
             c = c * (0.8 + 0.25 * bands);
             const double hx = d.nx + 0.35;
             const double hy = d.ny + 0.4;
-            const double highlight = std::exp(-(hx * hx + hy * hy) / 0.012);
+            const double highlight = exact::exp(-(hx * hx + hy * hy) / 0.012);
             c = mix(c, Rgb{1.0, 1.0, 1.0}, highlight);
             const double rim = smoothstep(0.8, 1.0, d.radius);
             c = mix(c, hsv(hue + 0.5, 1.0, 0.35), rim * 0.7);
@@ -126,24 +128,24 @@ IndexedPicture makeChromeMap()
             Rgb c;
             if (ry < 0.0) {
                 const double up = clamp01(-ry);
-                c = mix(Rgb{0.95, 0.75, 0.55}, Rgb{0.12, 0.22, 0.6}, std::pow(up, 0.55));
+                c = mix(Rgb{0.95, 0.75, 0.55}, Rgb{0.12, 0.22, 0.6}, exact::pow(up, 0.55));
                 const double cloud = fractalNoise(rx / (up + 0.15) * 1.5, rz / (up + 0.15) * 1.5, 256, 4, 77);
                 c = mix(c, Rgb{0.95, 0.92, 1.0}, smoothstep(0.05, 0.5, cloud) * 0.55 * (1.0 - up * 0.4));
                 const double sx = rx - 0.35;
                 const double sy = ry + 0.3;
                 const double sz = rz + 0.6;
-                const double sun = std::exp(-(sx * sx + sy * sy + sz * sz) / 0.02);
+                const double sun = exact::exp(-(sx * sx + sy * sy + sz * sz) / 0.02);
                 c = mix(c, Rgb{1.0, 1.0, 0.9}, clamp01(sun * 1.5));
             } else {
                 const double t = 1.0 / std::max(ry, 0.02);
                 const double gx = rx * t;
                 const double gz = rz * t;
                 const double check = (int(std::floor(gx * 1.2)) + int(std::floor(gz * 1.2))) & 1;
-                const double fog = clamp01(1.0 - std::exp(-t * 0.12));
+                const double fog = clamp01(1.0 - exact::exp(-t * 0.12));
                 const Rgb ground = check ? Rgb{0.5, 0.28, 0.12} : Rgb{0.12, 0.06, 0.04};
                 c = mix(ground, Rgb{0.8, 0.62, 0.5}, fog);
             }
-            const double horizon = std::exp(-ry * ry / 0.002);
+            const double horizon = exact::exp(-ry * ry / 0.002);
             c = mix(c, Rgb{1.0, 0.95, 0.85}, horizon * 0.8);
             canvas.at(u, v) = c;
         }
@@ -163,14 +165,15 @@ IndexedPicture makeFlareMap()
             const double dx = (u - kDiscCentre) / kDiscRadius;
             const double dy = (v - kDiscCentre) / kDiscRadius;
             const double r = std::sqrt(dx * dx + dy * dy);
-            const double angle = std::atan2(dy, dx);
+            const double angle = exact::atan2(dy, dx);
             // The spikes' flanks face sideways and read the outer disc, so the glow reaches
             // far out and the halo ring sits near the rim.
-            double i = 0.9 * std::exp(-r * r / 0.02) + 0.5 / (1.0 + r * r * 6.0);
-            const double rays = std::pow(std::fabs(std::cos(angle * 4.0)), 40.0) +
-                                0.5 * std::pow(std::fabs(std::cos(angle * 4.0 + kPi / 2.0)), 60.0);
-            i += rays * 0.6 * std::exp(-r * 1.4);
-            i += 0.3 * std::exp(-(r - 0.62) * (r - 0.62) / 0.0015) + 0.35 * std::exp(-(r - 0.88) * (r - 0.88) / 0.004);
+            double i = 0.9 * exact::exp(-r * r / 0.02) + 0.5 / (1.0 + r * r * 6.0);
+            const double rays = exact::pow(std::fabs(exact::cos(angle * 4.0)), 40.0) +
+                                0.5 * exact::pow(std::fabs(exact::cos(angle * 4.0 + kPi / 2.0)), 60.0);
+            i += rays * 0.6 * exact::exp(-r * 1.4);
+            i += 0.3 * exact::exp(-(r - 0.62) * (r - 0.62) / 0.0015) +
+                 0.35 * exact::exp(-(r - 0.88) * (r - 0.88) / 0.004);
             i += 0.08 * fractalNoise(angle * 8.0 / kPi, r * 6.0, 16, 3, 91);
             i *= 1.0 - smoothstep(0.97, 1.02, r);
             const int level = int(std::lround(clamp01(i) * 255.0));
@@ -204,7 +207,7 @@ IndexedPicture makeFractalMap()
             const double zr2 = zr * zr;
             const double zi2 = zi * zi;
             m = zr2 + zi2;
-            if (m > 256.0) return n + 1.0 - std::log2(std::log2(m) * 0.5);
+            if (m > 256.0) return n + 1.0 - exact::log2(exact::log2(m) * 0.5);
             zi = 2.0 * zr * zi + kCi;
             zr = zr2 - zi2 + kCr;
         }
@@ -220,7 +223,7 @@ IndexedPicture makeFractalMap()
                 if (e < 0.0) {
                     ++inside;
                 } else {
-                    sum += std::log(1.0 + std::max(0.0, e));
+                    sum += exact::log(1.0 + std::max(0.0, e));
                 }
             }
             uint8_t index = 0;
@@ -233,9 +236,10 @@ IndexedPicture makeFractalMap()
     out.palette[0] = {0, 0, 0};
     for (int i = 1; i < 256; ++i) {
         const double t = (i - 1) / 255.0;
-        const Rgb c = Rgb{0.5 + 0.5 * std::cos(2.0 * kPi * (t + 0.0)), 0.5 + 0.5 * std::cos(2.0 * kPi * (t + 0.33)),
-                          0.5 + 0.5 * std::cos(2.0 * kPi * (t + 0.67))};
-        const Rgb deep = mix(Rgb{0.02, 0.0, 0.12}, c, 0.25 + 0.75 * std::pow(std::sin(kPi * t * 3.0) * 0.5 + 0.5, 0.8));
+        const Rgb c = Rgb{0.5 + 0.5 * exact::cos(2.0 * kPi * (t + 0.0)), 0.5 + 0.5 * exact::cos(2.0 * kPi * (t + 0.33)),
+                          0.5 + 0.5 * exact::cos(2.0 * kPi * (t + 0.67))};
+        const Rgb deep =
+            mix(Rgb{0.02, 0.0, 0.12}, c, 0.25 + 0.75 * exact::pow(exact::sin(kPi * t * 3.0) * 0.5 + 0.5, 0.8));
         out.palette[i] = {uint8_t(std::lround(clamp01(deep.r) * 63.0)), uint8_t(std::lround(clamp01(deep.g) * 63.0)),
                           uint8_t(std::lround(clamp01(deep.b) * 63.0))};
     }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <numbers>
 
+#include "math/exact_math.h"
+
 namespace datagen::music {
 namespace {
 
@@ -31,7 +33,7 @@ private:
 // One-pole filters; coefficients from the cut-off so the sounds read in Hz.
 class LowPass {
 public:
-    LowPass(double cutoff, double rate) : a_(1.0 - std::exp(-kTwoPi * cutoff / rate)) {}
+    LowPass(double cutoff, double rate) : a_(1.0 - exact::exp(-kTwoPi * cutoff / rate)) {}
     double operator()(double x) { return y_ += a_ * (x - y_); }
 
 private:
@@ -48,7 +50,7 @@ private:
     LowPass lp_;
 };
 
-double softClip(double x) { return std::tanh(x); }
+double softClip(double x) { return exact::tanh(x); }
 
 // Scaled to a common peak just under full scale: the mix is balanced by sample volumes, and
 // every sample then uses the whole 16-bit range.
@@ -66,7 +68,7 @@ std::vector<int16_t> quantize(const std::vector<double>& x)
 // (the linear table plays C-4, note 49, at 8363 Hz with both at zero).
 void tune(xm::Sample& s, double rate, int note)
 {
-    const double semitones = 12.0 * std::log2(rate / 8363.0) - double(note - 49);
+    const double semitones = 12.0 * exact::log2(rate / 8363.0) - double(note - 49);
     const long steps = std::lround(semitones * 128.0);
     long rel = steps / 128;
     long fine = steps - rel * 128;
@@ -127,10 +129,10 @@ xm::Instrument kick()
     Noise noise(0x1234567u);
     LowPass clickTone(3000.0, kDrumRate);
     auto x = render(0.42, kDrumRate, [&](double t) {
-        const double freq = 46.0 + 115.0 * std::exp(-t / 0.035) + 260.0 * std::exp(-t / 0.004);
+        const double freq = 46.0 + 115.0 * exact::exp(-t / 0.035) + 260.0 * exact::exp(-t / 0.004);
         phase += kTwoPi * freq / kDrumRate;
-        const double body = std::sin(phase) * (1.0 - std::exp(-t / 0.0008)) * std::exp(-t / 0.2);
-        const double click = clickTone(noise.next()) * std::exp(-t / 0.003);
+        const double body = exact::sin(phase) * (1.0 - exact::exp(-t / 0.0008)) * exact::exp(-t / 0.2);
+        const double click = clickTone(noise.next()) * exact::exp(-t / 0.003);
         return softClip(1.7 * body + 0.8 * click);
     });
     return oneShot("kick", std::move(x), 64, 128, 22);
@@ -143,13 +145,13 @@ xm::Instrument snare()
     HighPass hp(900.0, kDrumRate);
     LowPass lp(7500.0, kDrumRate);
     auto x = render(0.34, kDrumRate, [&](double t) {
-        phase += kTwoPi * (178.0 + 70.0 * std::exp(-t / 0.012)) / kDrumRate;
-        const double tone = std::sin(phase) * std::exp(-t / 0.055);
+        phase += kTwoPi * (178.0 + 70.0 * exact::exp(-t / 0.012)) / kDrumRate;
+        const double tone = exact::sin(phase) * exact::exp(-t / 0.055);
         // Three quick bursts in front of the tail give the body a hand-clap edge.
         double bursts = 0.0;
         for (double at : {0.0, 0.009, 0.019})
-            if (t >= at) bursts += std::exp(-(t - at) / 0.005);
-        const double rattle = lp(hp(noise.next())) * (0.55 * bursts + std::exp(-t / 0.11));
+            if (t >= at) bursts += exact::exp(-(t - at) / 0.005);
+        const double rattle = lp(hp(noise.next())) * (0.55 * bursts + exact::exp(-t / 0.11));
         return softClip(0.55 * tone + 1.1 * rattle);
     });
     return oneShot("snare clap", std::move(x), 64, 124, 16);
@@ -163,10 +165,10 @@ std::vector<double> metal(double seconds, double decay, double cutoff, uint32_t 
     const double freqs[] = {317.0, 465.0, 540.0, 622.0, 813.0, 1046.0};
     return render(seconds, kDrumRate, [&](double t) {
         double squares = 0.0;
-        for (double f : freqs) squares += std::sin(kTwoPi * f * t) >= 0.0 ? 1.0 : -1.0;
+        for (double f : freqs) squares += exact::sin(kTwoPi * f * t) >= 0.0 ? 1.0 : -1.0;
         const double raw = 0.09 * squares + 0.7 * noise.next();
-        const double attack = 1.0 - std::exp(-t / 0.0006);
-        return hp2(hp1(raw)) * attack * std::exp(-t / decay);
+        const double attack = 1.0 - exact::exp(-t / 0.0006);
+        return hp2(hp1(raw)) * attack * exact::exp(-t / decay);
     });
 }
 
@@ -187,7 +189,7 @@ std::vector<double> periodicLoop(int loop, const std::vector<Voice>& voices, int
                                  const std::function<double(int)>& partial)
 {
     std::vector<double> table(size_t(loop), 0.0);
-    for (int i = 0; i < loop; ++i) table[size_t(i)] = std::sin(kTwoPi * double(i) / double(loop));
+    for (int i = 0; i < loop; ++i) table[size_t(i)] = exact::sin(kTwoPi * double(i) / double(loop));
     std::vector<double> x(size_t(loop), 0.0);
     for (const Voice& v : voices)
         for (int k = 1; k <= harmonics; ++k) {
@@ -216,7 +218,7 @@ xm::Instrument bass()
     // the looped tone. Both ends of the loop are the same cycle, so it cannot click.
     constexpr int kPeriod = 256, kAttackCycles = 12, kLoopCycles = 8;
     std::vector<double> table(kPeriod);
-    for (int i = 0; i < kPeriod; ++i) table[size_t(i)] = std::sin(kTwoPi * i / kPeriod);
+    for (int i = 0; i < kPeriod; ++i) table[size_t(i)] = exact::sin(kTwoPi * i / kPeriod);
     const int frames = kPeriod * (kAttackCycles + kLoopCycles);
     std::vector<double> x(size_t(frames), 0.0);
     for (int i = 0; i < frames; ++i) {
@@ -287,11 +289,11 @@ xm::Instrument pluck()
     constexpr int kPeriod = 64, kHarmonics = 16;
     const double rate = 523.2511 * kPeriod;
     std::vector<double> table(kPeriod);
-    for (int i = 0; i < kPeriod; ++i) table[size_t(i)] = std::sin(kTwoPi * i / kPeriod);
+    for (int i = 0; i < kPeriod; ++i) table[size_t(i)] = exact::sin(kTwoPi * i / kPeriod);
     double amp[kHarmonics + 1], decay[kHarmonics + 1];
     for (int k = 1; k <= kHarmonics; ++k) {
         amp[k] = (k % 2 ? 1.0 : 0.7) / k;
-        decay[k] = std::exp(-(3.0 + 1.1 * std::pow(double(k), 1.3)) / rate);
+        decay[k] = exact::exp(-(3.0 + 1.1 * exact::pow(double(k), 1.3)) / rate);
     }
     std::vector<double> x(size_t(0.55 * rate));
     for (size_t i = 0; i < x.size(); ++i) {
@@ -300,7 +302,7 @@ xm::Instrument pluck()
             v += amp[k] * table[(size_t(k) * i) % kPeriod];
             amp[k] *= decay[k];
         }
-        x[i] = v * (1.0 - std::exp(-double(i) / (0.0015 * rate)));
+        x[i] = v * (1.0 - exact::exp(-double(i) / (0.0015 * rate)));
     }
     fadeTail(x, 400);
     xm::Instrument ins;
