@@ -45,9 +45,10 @@ struct TwoArguments {
 };
 
 // Correctly rounded values, worked out to 3000 bits: the ends of each reduction and of the
-// range of results (overflow, the smallest normal and subnormal results), results on or next to
-// a halfway point (exp 2^-53, powers of the double below 1), exact results, and values the
-// generator takes (44100 / 8363, 0.8^40, 16^1.3).
+// range of results (overflow, the smallest normal and subnormal results, the last whole powers
+// taken by squaring and the first taken through the logarithm), results on or next to a halfway
+// point (exp 2^-53, powers of the double below 1), exact results, and values the generator takes
+// (44100 / 8363, 0.8^40, 16^1.3).
 TEST(ExactMath, CorrectlyRoundedAtTheHardArguments)
 {
     const OneArgument cases[] = {
@@ -105,6 +106,10 @@ TEST(ExactMath, CorrectlyRoundedAtTheHardArguments)
         {"pow", exact::pow, 0x1.0000000000000p+1, 0x1.0000000000000p+10, kInf},
         {"pow", exact::pow, 0x1.0000000000000p+1, -0x1.0d00000000000p+10, 0.0},
         {"pow", exact::pow, 0x1.4000000000000p+3, 0x1.6000000000000p+4, 0x1.0f0cf064dd592p+73},
+        {"pow", exact::pow, 0x1.8000000000000p+1, 0x1.0800000000000p+5, 0x1.3bfefa65abb83p+52},
+        {"pow", exact::pow, 0x1.0000000000001p+0, 0x1.0000000000000p+10, 0x1.0000000000400p+0},
+        {"pow", exact::pow, 0x1.fffffffffffffp-4, 0x1.2c00000000000p+8, 0x1.ffffffffffed4p-901},
+        {"pow", exact::pow, 0x1.0000000000000p-3, 0x1.2d00000000000p+8, 0x1.0000000000000p-903},
         {"pow", exact::pow, 0x1.fffffffffffffp-1, 0x1.8000000000000p+0, 0x1.fffffffffffffp-1},
         {"pow", exact::pow, 0x1.fffffffffffffp-1, 0x1.0000000000000p-1, 0x1.fffffffffffffp-1},
         {"pow", exact::pow, 0x1.fffffffffffffp-1, -0x1.0000000000000p+0, 0x1.0000000000001p+0},
