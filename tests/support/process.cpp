@@ -94,7 +94,18 @@ std::string programCopy(const fs::path& dir, const fs::path& program)
         if (fs::exists(module) && !fs::exists(copy.parent_path() / module.filename()))
             fs::copy_file(module, copy.parent_path() / module.filename());
     }
-    return std::string("'").append(copy.string()).append("'");
+    return programLine(copy);
+}
+
+std::string programLine(const fs::path& program)
+{
+    const std::string quoted = std::string("'").append(program.string()).append("'");
+#ifdef VEXALINE_EMULATOR
+    // A cross build's programs run under the emulator that runs its tests.
+    return VEXALINE_EMULATOR " " + quoted;
+#else
+    return quoted;
+#endif
 }
 
 Outcome runProgram(const fs::path& dir, const fs::path& program, const std::string& args, const std::string& prefix,

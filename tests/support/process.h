@@ -49,5 +49,7 @@ Outcome runProgram(const std::filesystem::path& dir, const std::filesystem::path
 // The command line that runs the copy of `program` in dir/bin, making the copy first (with the
 // video module, for the capture program).
 std::string programCopy(const std::filesystem::path& dir, const std::filesystem::path& program);
+// The command line that runs `program` where it is; in a cross build, under the build's emulator.
+std::string programLine(const std::filesystem::path& program);
 
 }  // namespace testing_support
