@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 using testing_support::Outcome;
 using testing_support::Process;
 using testing_support::programCopy;
+using testing_support::programLine;
 using testing_support::readTrace;
 using testing_support::runShell;
 using testing_support::ScratchDir;
@@ -260,19 +261,26 @@ bool haveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0
 TEST(WholeShowDigest, TheWholeShowPlaysAsItsDigestRecords)
 {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg (Debian ffmpeg) is missing";
+    // The build's capture program, copied beside the build's data; or, to check what a package
+    // installs, the one VEXALINE_DIGEST_CAPTURE names, where it is and with the data it finds
+    // from there.
+    const char* named = std::getenv("VEXALINE_DIGEST_CAPTURE");
+    const bool installed = named && *named;
     // Two runs side by side, in folders of their own: the trace alone takes the capture's quicker
     // way to a picture's hash, the video the way every other output takes, and both must agree.
     ScratchDir dir;
     const fs::path traceRun = dir.path / "trace", videoRun = dir.path / "video";
     for (const fs::path& run : {traceRun, videoRun}) {
         fs::create_directory(run);
-        fs::create_directory_symlink(VEXALINE_DATA, run / "data");
+        if (!installed) fs::create_directory_symlink(VEXALINE_DATA, run / "data");
     }
-    Process tracing(traceRun, "exec " + programCopy(traceRun, VEXALINE_CAPTURE) + " --trace trace.csv");
+    const auto capture = [&](const fs::path& run) {
+        return installed ? programLine(named) : programCopy(run, VEXALINE_CAPTURE);
+    };
+    Process tracing(traceRun, "exec " + capture(traceRun) + " --trace trace.csv");
     // FLAC is lossless: the decoded track is the samples the capture wrote. The pictures are
     // the trace's business, so they are made as small as a video allows.
-    Process recording(videoRun, "exec " + programCopy(videoRun, VEXALINE_CAPTURE) +
-                                    " --trace trace.csv --video show.mkv --size 16x16");
+    Process recording(videoRun, "exec " + capture(videoRun) + " --trace trace.csv --video show.mkv --size 16x16");
     const Outcome traced = tracing.wait(), recorded = recording.wait();
     EXPECT_EQ(traced.status, 0) << traced.err;
     EXPECT_EQ(recorded.status, 0) << recorded.err;
@@ -298,6 +306,7 @@ TEST(WholeShowDigest, TheWholeShowPlaysAsItsDigestRecords)
 
     if (const char* update = std::getenv("VEXALINE_UPDATE_DIGEST"); update && *update) {
         ASSERT_FALSE(::testing::Test::HasFailure()) << "the digest is kept as it was";
+        ASSERT_FALSE(installed) << "the digest is the build's: it is kept as it was";
         std::ofstream(VEXALINE_DIGEST, std::ios::binary) << actual;
         std::printf("wrote %s\n", VEXALINE_DIGEST);
         return;
