@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs every test: once on the normal build
-# (and on its installed and packaged copies, its Windows build under Wine, and a second copy
-# that must build the same bytes), once on a Clang build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# (and on its installed and packaged copies, its Windows build under Wine, its arm64 build under
+# qemu-user, and a second copy that must build the same bytes), once on a Clang build with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -22,6 +22,10 @@ stage "the installed copies"
 # the zip (the libraries it builds once are kept in build-windows/deps/).
 "$root/scripts/test-windows.sh" "$root/build-windows"
 stage "the Windows build"
+# The arm64 programs, cross-built, under qemu-user: the native build's data, music and show, its
+# unit tests, and its Debian package unpacked.
+"$root/scripts/test-arm64.sh" "$root/build-arm64"
+stage "the arm64 build"
 
 # The web page, built for WebAssembly, against that build: traces, music and the browser test.
 WEB_MEASURE_SECONDS=2 "$root/scripts/test-web.sh"
