@@ -42,12 +42,18 @@ endforeach()
 # x86: FMA3 and FMA4 (vfmadd231sd, vfnmsubps, ...); arm64: scalar fmadd and its kin, vector fmla
 # and fmls (and their widening forms).
 set(fused_pattern "\t(v?fn?m(add|sub)[a-z0-9]*|fml[as][a-z0-9.]*)[ \t\n]")
+# A disassembler for another processor may say nothing rather than fail: the objects must be
+# seen to hold code.
+set(disassembled 0)
 foreach(file IN LISTS FILES)
   execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${file}"
                   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     string(APPEND failures "  ${file}: ${OBJDUMP} could not read it: ${errors}\n")
     continue()
+  endif()
+  if(listing MATCHES "Disassembly of section")
+    math(EXPR disassembled "${disassembled} + 1")
   endif()
   string(REGEX MATCHALL "${fused_pattern}" fused "${listing}")
   list(LENGTH fused count)
@@ -59,6 +65,9 @@ foreach(file IN LISTS FILES)
   endif()
 endforeach()
 
+if(disassembled EQUAL 0)
+  string(APPEND failures "  ${OBJDUMP} disassembled no code in the objects\n")
+endif()
 if(failures)
   message(FATAL_ERROR "Floating point that another CPU would compute differently:\n${failures}")
 endif()
