@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/capture/frame_trace.h"
+#include "pc/fnv1a.h"
 #include "pc/picture.h"
 
 namespace {

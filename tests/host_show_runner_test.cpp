@@ -9,6 +9,7 @@
 #include "host/common/headless_host.h"
 #include "host/common/show_runner.h"
 #include "pc/machine.h"
+#include "pc/fnv1a.h"
 #include "pc/picture.h"
 #include "show/scenes.h"
 #include "support/assets_fixtures.h"

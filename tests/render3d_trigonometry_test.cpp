@@ -98,8 +98,7 @@ TEST(Trigonometry, TheSweepGivesTheSameBitsOnEveryBuild)
 {
     uint64_t hash = pc::kFnvOffsetBasis;
     const auto mix = [&hash](double value) {
-        const uint64_t v = std::bit_cast<uint64_t>(value);
-        for (int i = 0; i < 8; ++i) hash = (hash ^ ((v >> (8 * i)) & 0xFF)) * pc::kFnvPrime;
+        hash = pc::fnv1a64LowFirst(hash, std::bit_cast<uint64_t>(value));
     };
     for (const double x : sweepArguments()) {
         mix(sine(x));

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "pc/fnv1a.h"
 #include "pc/picture.h"
 #include "show/scenes.h"
 #include "support/files.h"

@@ -41,12 +41,9 @@ using testing_support::ScratchDir;
 using testing_support::slurp;
 using testing_support::TraceLine;
 
-using pc::kFnvOffsetBasis, pc::kFnvPrime;
-
-uint64_t fnv1a64(std::string_view bytes, uint64_t hash = kFnvOffsetBasis)
+uint64_t fnv1a64(std::string_view bytes, uint64_t hash = pc::kFnvOffsetBasis)
 {
-    for (const char c : bytes) hash = (hash ^ uint8_t(c)) * kFnvPrime;
-    return hash;
+    return pc::fnv1a64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), hash);
 }
 
 constexpr std::string_view kCheckDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -98,7 +95,7 @@ Digest digestOf(const std::vector<TraceLine>& trace, std::string_view sound, std
         // A line that does not parse keeps its place, in a scene of its own.
         const std::string scene = !t.complete ? "?" : t.scene.empty() ? std::string(kNoScene) : t.scene;
         if (d.scenes.empty() || d.scenes.back().name != scene)
-            d.scenes.push_back({scene, t.frame, t.frame - 1, kFnvOffsetBasis});
+            d.scenes.push_back({scene, t.frame, t.frame - 1, pc::kFnvOffsetBasis});
         SceneRow& row = d.scenes.back();
         row.last = t.frame;
         row.traceHash = fnv1a64(t.text + "\n", row.traceHash);

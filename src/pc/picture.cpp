@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "fnv1a.h"
 #include "machine.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
@@ -209,16 +208,6 @@ bool takeGraphicsFrame(const Machine& machine, GraphicsFrame& frame)
 void makePicture(const GraphicsFrame& frame, Picture& picture)
 {
     graphicsPicture(frame.pixels.data(), frame.palette, frame.borderIndex, frame.screenEnabled, picture);
-}
-
-uint64_t fnv1a64(const uint8_t* data, size_t size)
-{
-    uint64_t h = kFnvOffsetBasis;
-    for (size_t i = 0; i < size; ++i) {
-        h ^= data[i];
-        h *= kFnvPrime;
-    }
-    return h;
 }
 
 }  // namespace pc

@@ -43,7 +43,4 @@ bool takeGraphicsFrame(const Machine& machine, GraphicsFrame& frame);
 // The picture capturePicture gives for the machine `frame` was taken from.
 void makePicture(const GraphicsFrame& frame, Picture& picture);
 
-// FNV-1a, 64 bits, over a byte string.
-uint64_t fnv1a64(const uint8_t* data, size_t size);
-
 }  // namespace pc

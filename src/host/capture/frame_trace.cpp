@@ -28,7 +28,7 @@ const char* modeName(uint16_t mode)
 void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* hashes)
 {
     if (count == 0) return;
-    constexpr uint64_t kBasis = pc::kFnvOffsetBasis, kPrime = pc::kFnvPrime;
+    constexpr uint64_t kBasis = pc::kFnvOffsetBasis;
     const uint8_t* data[kTraceBatch];
     size_t common = SIZE_MAX;
     for (size_t k = 0; k < kTraceBatch; ++k) {
@@ -38,17 +38,15 @@ void fnv1a64Batch(const pc::Picture* const* pictures, size_t count, uint64_t* ha
     }
     uint64_t h0 = kBasis, h1 = kBasis, h2 = kBasis, h3 = kBasis;
     for (size_t i = 0; i < common; ++i) {
-        h0 = (h0 ^ data[0][i]) * kPrime;
-        h1 = (h1 ^ data[1][i]) * kPrime;
-        h2 = (h2 ^ data[2][i]) * kPrime;
-        h3 = (h3 ^ data[3][i]) * kPrime;
+        h0 = pc::fnv1a64Byte(h0, data[0][i]);
+        h1 = pc::fnv1a64Byte(h1, data[1][i]);
+        h2 = pc::fnv1a64Byte(h2, data[2][i]);
+        h3 = pc::fnv1a64Byte(h3, data[3][i]);
     }
     const uint64_t lanes[kTraceBatch] = {h0, h1, h2, h3};
     for (size_t k = 0; k < count; ++k) {
-        uint64_t h = lanes[k];
         const std::vector<uint8_t>& rgb = pictures[k]->rgb;
-        for (size_t i = common; i < rgb.size(); ++i) h = (h ^ rgb[i]) * kPrime;
-        hashes[k] = h;
+        hashes[k] = pc::fnv1a64(rgb.data() + common, rgb.size() - common, lanes[k]);
     }
 }
 
@@ -195,7 +193,7 @@ void FrameTrace::writeBatch(Batch& batch, size_t count)
         Line& t = batch[k];
         if (t.repeat) t.hash = previousHash_;
         previousHash_ = t.hash;
-        if (failed_.load(std::memory_order_relaxed)) continue;
+        if (failure_.failed()) continue;
         const auto print = [&](char* into, size_t size) {
             return std::snprintf(into, size, "%" PRId64 ",%" PRId64 ",%s,%s,%016" PRIx64 ",%u\n", t.frame,
                                  t.microseconds, modeName(t.picture.mode), t.scene.c_str(), t.hash,
@@ -221,29 +219,14 @@ void FrameTrace::writeBatch(Batch& batch, size_t count)
 
 bool FrameTrace::report(std::string& why) const
 {
-    if (!failed_.load(std::memory_order_acquire)) {
-        why.clear();
-        return true;
-    }
-    std::lock_guard<std::mutex> guard(lock_);
-    why = failure_;
-    return false;
+    const bool failed = failure_.failed();
+    why = failed ? failure_.reason() : std::string();
+    return !failed;
 }
 
-int FrameTrace::failedErrno() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return errno_;
-}
+int FrameTrace::failedErrno() const { return failure_.failedErrno(); }
 
-void FrameTrace::fail(int number)
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!failure_.empty()) return;
-    errno_ = number;
-    failure_ = std::strerror(number);
-    failed_.store(true, std::memory_order_release);
-}
+void FrameTrace::fail(int number) { failure_.fail(std::strerror(number), number); }
 
 bool FrameTrace::finish(std::string& why)
 {
@@ -252,7 +235,7 @@ bool FrameTrace::finish(std::string& why)
         std::unique_lock<std::mutex> guard(lock_);
         wroteMore_.wait(guard, [this] { return written_ == handed_; });
     }
-    if (!failed_.load() && std::fflush(file_) != 0) fail(errno);
+    if (!failure_.failed() && std::fflush(file_) != 0) fail(errno);
     return report(why);
 }
 

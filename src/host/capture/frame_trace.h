@@ -8,7 +8,6 @@
 // alone was slower than the show, and two still made it wait in its quickest scenes); a fourth
 // writes the lines, in the frames' order.
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "first_failure.h"
 #include "pc/picture.h"
 
 namespace host {
@@ -98,9 +98,7 @@ private:
     // The writer's: what the file may still take under the process's file-size limit. A line
     // that does not fit is not begun, so that the trace ends on a whole line.
     int64_t room_ = INT64_MAX;
-    std::atomic<bool> failed_{false};
-    std::string failure_;  // under lock_
-    int errno_ = 0;        // under lock_
+    FirstFailure failure_;
     mutable std::mutex lock_;
     std::condition_variable handedMore_, madeMore_, hashedMore_, wroteMore_;
     std::array<std::thread, kHashers> hashers_;

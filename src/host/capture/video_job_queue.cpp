@@ -4,28 +4,6 @@
 
 namespace host {
 
-bool FirstFailure::fail(std::string why, int number)
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    if (reason_.empty()) {
-        reason_ = std::move(why);
-        errno_ = number;
-    }
-    return false;
-}
-
-std::string FirstFailure::reason() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return reason_;
-}
-
-int FirstFailure::failedErrno() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return errno_;
-}
-
 void VideoJobQueue::push(VideoJob job)
 {
     {

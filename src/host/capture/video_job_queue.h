@@ -10,25 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "first_failure.h"
+
 struct AVFrame;
 
 namespace host {
-
-// The first failure of a recording, with the errno behind it (0 when there is none); later
-// ones are ignored.
-class FirstFailure {
-public:
-    // Always false, for `return fail(...)`.
-    bool fail(std::string why, int number = 0);
-    std::string reason() const;
-    int failedErrno() const;
-    bool failed() const { return !reason().empty(); }
-
-private:
-    mutable std::mutex lock_;
-    std::string reason_;
-    int errno_ = 0;
-};
 
 struct VideoJob {
     enum class Kind { Picture, Repeat, Sound, EndSound, End } kind = Kind::End;

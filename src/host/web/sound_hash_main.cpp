@@ -31,8 +31,7 @@ public:
     {
         for (const int16_t value : samples) {
             const auto sample = uint16_t(value);  // little-endian bytes, on every build
-            hash_ = (hash_ ^ (sample & 0xFF)) * kPrime;
-            hash_ = (hash_ ^ (sample >> 8)) * kPrime;
+            hash_ = pc::fnv1a64LowFirst(hash_, sample);
             if (raw_) {
                 std::fputc(sample & 0xFF, raw_);
                 std::fputc(sample >> 8, raw_);
@@ -44,7 +43,6 @@ public:
     int64_t frames() const { return frames_; }
 
 private:
-    static constexpr uint64_t kPrime = pc::kFnvPrime;
     pc::SoundCardInfo info_;
     std::FILE* raw_;
     uint64_t hash_ = pc::kFnvOffsetBasis;

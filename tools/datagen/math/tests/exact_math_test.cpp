@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "pc/fnv1a.h"
+
 namespace {
 
 namespace exact = datagen::exact;
@@ -277,12 +279,9 @@ void sweep(const Sweep& s, Visit&& visit)
 // digest of the sweeps' 700,000 results, FNV-1a over their bytes, was taken on the first build.
 TEST(ExactMath, TheSweepGivesTheSameBitsOnEveryBuild)
 {
-    uint64_t hash = 0xcbf29ce484222325ull;
+    uint64_t hash = pc::kFnvOffsetBasis;
     for (const Sweep& s : kSweeps)
-        sweep(s, [&](double x, double y) {
-            const uint64_t v = std::bit_cast<uint64_t>(s.exact(x, y));
-            for (int32_t i = 0; i < 8; ++i) hash = (hash ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001b3ull;
-        });
+        sweep(s, [&](double x, double y) { hash = pc::fnv1a64LowFirst(hash, std::bit_cast<uint64_t>(s.exact(x, y))); });
     EXPECT_EQ(hash, 0xf301c3a84a5346d2ull) << std::hex << hash;
 }
 
