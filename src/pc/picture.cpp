@@ -40,8 +40,8 @@ void graphicsPicture(const uint8_t* pixels, const WidenedPalette& palette, uint8
                      Picture& p)
 {
     p.mode = 0x13;
-    p.width = 320;
-    p.height = 200;
+    p.width = kVgaFrameWidth;
+    p.height = kVgaFrameHeight;
     p.borderIndex = borderIndex;
     std::memcpy(p.border, palette[borderIndex].data(), 3);
     p.rgb.resize(kVgaFrameBytes * 3);

@@ -169,7 +169,7 @@ void drawCaption(pc::Picture& picture, const std::string& text, const std::vecto
 {
     constexpr int kGlyphWidth = 8, kGlyphHeight = 16, kPad = 3;
     if (font.size() < 256 * kGlyphHeight || picture.width <= 0) return;
-    const int scale = std::max(1, picture.width / 320);
+    const int scale = std::max(1, picture.width / pc::kVgaFrameWidth);
     const int boxWidth = (int(text.size()) * kGlyphWidth + 2 * kPad) * scale,
               boxHeight = (kGlyphHeight + 2 * kPad) * scale;
     const int left = 2 * kPad * scale, top = picture.height - boxHeight - 2 * kPad * scale;
