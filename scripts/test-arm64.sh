@@ -42,7 +42,7 @@ group() {  # WHAT CTEST-ARGS...
 }
 group "the data and the music, against the native build's," -R '^CrossBuild\.'
 group "the whole show, against its digest," -R '^WholeShowDigest\.'
-group "the unit tests" -L arm64 -E '^(CrossBuild|WholeShowDigest)\.'
+group "the unit tests" -L unit
 # The build's checks that are no GoogleTest case (whose names have a dot): of its objects and
 # of its data. The data generator's own GoogleTest cases look at data that CrossBuild found to
 # be the native bytes, which the native build's run of them has checked; here they would take
