@@ -1,0 +1,46 @@
+# Fails when a file of src/ includes a header of a folder its own may not include: the rule of
+# src/CMakeLists.txt (vexaline_may_include), which the linking checks only for calls. Every
+# folder of src/ must have a rule, so that a new one is not left out unseen.
+#
+#   cmake -DSOURCE_DIR=src "-DRULES=pc=|music=pc|..." -P layer_includes.cmake
+cmake_minimum_required(VERSION 3.20)
+
+string(REPLACE "|" ";" rules "${RULES}")
+set(folders "")
+foreach(rule IN LISTS rules)
+  string(FIND "${rule}" "=" equals)
+  string(SUBSTRING "${rule}" 0 ${equals} folder)
+  math(EXPR rest "${equals} + 1")
+  string(SUBSTRING "${rule}" ${rest} -1 allowed)
+  string(REPLACE "," ";" allowed "${allowed}")
+  list(APPEND folders "${folder}")
+  set("allowed_${folder}" ${allowed})
+endforeach()
+
+set(failures "")
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
+list(SORT files)
+foreach(file IN LISTS files)
+  get_filename_component(folder "${file}" DIRECTORY)
+  if(NOT folder IN_LIST folders)
+    string(APPEND failures "  ${file}: its folder ${folder}/ has no rule\n")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" header "${line}")
+    get_filename_component(from "${header}" DIRECTORY)
+    if(from STREQUAL "" OR from STREQUAL folder)
+      continue()
+    endif()
+    if(NOT from IN_LIST "allowed_${folder}")
+      string(APPEND failures "  ${file}: includes ${header}, but ${folder}/ may include only: ${allowed_${folder}}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "Includes across the layers that src/CMakeLists.txt does not allow:\n${failures}")
+endif()
+list(LENGTH files count)
+message(STATUS "${count} files include only what their folders may")
