@@ -7,6 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 jobs=$(nproc)
+# Everything the tests use is installed above: a test that finds a tool or the data missing
+# fails here rather than skipping.
+export VEXALINE_NEED_EVERY_TOOL=1
 # Each stage says when it ends, so that a slow one shows in the log.
 stage() { echo "test.sh: $1 done at $((SECONDS / 60)) min $((SECONDS % 60)) s" >&2; }
 

@@ -12,6 +12,7 @@
 #include "pc/sound_card.h"
 #include "pc/time.h"
 #include "support/files.h"
+#include "support/needs.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
 
@@ -55,7 +56,7 @@ struct Recording {
 
 TEST(CaptureFrom, RecordsTheWholeShowFromAnyFrameOrChapter)
 {
-    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg (Debian ffmpeg) is missing";
+    VEXALINE_NEEDS(haveFfmpeg(), "ffmpeg (Debian ffmpeg) is missing");
     ScratchDir dir;
     Recording whole(dir.path / "whole", "");
     whole.finish();

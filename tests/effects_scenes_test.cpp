@@ -12,6 +12,7 @@
 #include "pc/machine.h"
 #include "show/show.h"
 #include "support/assets_fixtures.h"
+#include "support/needs.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct Scene : ::testing::Test {
     void SetUp() override
     {
         const fs::path data = testing_support::generatedDataDir();
-        if (data.empty()) GTEST_SKIP() << "no generated data";
+        VEXALINE_NEEDS(!data.empty(), "no generated data");
         for (const char* name : {"vexaline.raw", "vexaline.pal", "dragon.raw", "dragon.pal", "blob.x", "colblob.raw",
                                  "colblob.pal", "bump.raw", "b_coding.raw", "b_music.raw", "b_art.raw"})
             fs::copy_file(data / name, dir.scratch.path / "data" / name);

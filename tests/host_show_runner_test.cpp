@@ -13,6 +13,7 @@
 #include "pc/picture.h"
 #include "show/scenes.h"
 #include "support/assets_fixtures.h"
+#include "support/needs.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void runShow(ShowRun& run, std::optional<host::ShowPoint> from = std::nullopt)
 
 TEST(ShowRuns, ASecondRunAndEverySeekShowWhatTheWholeRunShowsFromThere)
 {
-    if (testing_support::generatedDataDir().empty()) GTEST_SKIP() << "no generated data";
+    VEXALINE_NEEDS(!testing_support::generatedDataDir().empty(), "no generated data");
     ShowRun whole, again;
     runShow(whole);
     runShow(again);
@@ -155,7 +156,7 @@ public:
 // from the scenes' lengths; foreseen wrong, it would have to go there a second time.
 TEST(ShowRuns, ASeekFindsEveryChapterWhereItsScenesLengthsForetellIt)
 {
-    if (testing_support::generatedDataDir().empty()) GTEST_SKIP() << "no generated data";
+    VEXALINE_NEEDS(!testing_support::generatedDataDir().empty(), "no generated data");
     ShowRun whole;
     runShow(whole);
     ASSERT_EQ(whole.status, 0) << whole.out;

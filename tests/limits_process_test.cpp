@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "support/files.h"
+#include "support/needs.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
 
@@ -102,7 +103,7 @@ const std::string kLittleMemory = "ulimit -s 1024; ulimit -v 30000";
 
 TEST_F(Limits, EachLimitEndsTheRunInOneLineWithItsOutputsFinished)
 {
-    if (!have("ffprobe") || !have("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg (Debian ffmpeg) are missing";
+    VEXALINE_NEEDS(have("ffprobe") && have("ffmpeg"), "ffprobe and ffmpeg (Debian ffmpeg) are missing");
     struct Case {
         const char* name;
         std::string limits, args;

@@ -9,6 +9,7 @@
 #include "pc/bus.h"
 #include "pc/machine.h"
 #include "support/assets_fixtures.h"
+#include "support/needs.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(StillWorking, TheTunnelTablesSayItAtEveryAngleStepAndTakeTheirUsualTime)
 
 TEST(StillWorking, AMeshOfTheShowSaysItForEveryRecordInNoVirtualTime)
 {
-    if (testing_support::generatedDataDir().empty()) GTEST_SKIP() << "no generated data/";
+    VEXALINE_NEEDS(!testing_support::generatedDataDir().empty(), "no generated data/");
     CountedMachine c(testing_support::generatedDataConfig());
     const pc::Time start = c.machine.now();
     assets::Object3D mesh;

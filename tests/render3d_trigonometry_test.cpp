@@ -23,6 +23,7 @@
 #include "show/scenes.h"
 #include "support/assets_fixtures.h"
 #include "support/bound_machine.h"
+#include "support/needs.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TEST(TrigonometryAgainstGlibc, TheTunnelsCells)
 // The flights' angles at every frame of the show's four paths, stepped as the player steps.
 TEST(TrigonometryAgainstGlibc, TheFlightsAngles)
 {
-    if (testing_support::generatedDataDir().empty()) GTEST_SKIP() << "no generated data";
+    VEXALINE_NEEDS(!testing_support::generatedDataDir().empty(), "no generated data");
     testing_support::BoundMachine b{testing_support::generatedDataConfig()};
     int32_t flights = 0;
     for (const show::Scene& scene : show::scenes()) {

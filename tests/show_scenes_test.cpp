@@ -9,6 +9,7 @@
 #include "images/flights.h"
 #include "show/scenes.h"
 #include "support/assets_fixtures.h"
+#include "support/needs.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ std::string withoutFolder(std::string_view dosName) { return std::string(dosName
 TEST(SceneTable, NamesEveryGeneratedFileAndNoOther)
 {
     const std::filesystem::path data = testing_support::generatedDataDir();
-    if (data.empty()) GTEST_SKIP() << "no generated data";
+    VEXALINE_NEEDS(!data.empty(), "no generated data");
     const std::vector<std::string> files = show::showDataFileNames();
     const std::set<std::string> named(files.begin(), files.end());
     EXPECT_EQ(named.size(), files.size()) << "a file named twice";

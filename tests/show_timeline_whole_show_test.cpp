@@ -7,13 +7,14 @@
 #include "pc/machine.h"
 #include "show/scenes.h"
 #include "support/assets_fixtures.h"
+#include "support/needs.h"
 
 namespace {
 
 TEST(WholeShowInProcess, ScenesFollowInOrderForTheirFrameCounts)
 {
     const std::filesystem::path data = testing_support::generatedDataDir();
-    if (data.empty()) GTEST_SKIP() << "no generated data";
+    VEXALINE_NEEDS(!data.empty(), "no generated data");
     host::HeadlessHost headless;
     headless.forwardConsole = false;
     pc::Machine machine(headless, testing_support::generatedDataConfig());

@@ -15,6 +15,7 @@
 #include "pc/picture.h"
 #include "show/scenes.h"
 #include "support/files.h"
+#include "support/needs.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
 
@@ -40,7 +41,7 @@ struct VideoCapture : ::testing::Test {
     ScratchDir dir;
     void SetUp() override
     {
-        if (!haveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg (Debian ffmpeg) are missing";
+        VEXALINE_NEEDS(haveFfmpeg(), "ffprobe and ffmpeg (Debian ffmpeg) are missing");
         fs::create_directory_symlink(VEXALINE_DATA, dir.path / "data");
     }
     Outcome capture(const std::string& args) { return testing_support::runProgram(dir.path, VEXALINE_CAPTURE, args); }
@@ -390,7 +391,7 @@ TEST_F(VideoCapture, WithoutItsVideoModuleOnlyAVideoIsRefused)
 
 TEST_F(VideoCapture, AFullDiskEndsTheRunWithOneLineAndAFailingStatus)
 {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    VEXALINE_NEEDS(fs::exists("/dev/full"), "no /dev/full");
     fs::create_symlink("/dev/full", dir.path / "full.mkv");
     const Outcome r = capture("--video full.mkv --size 320x240 --frames-max 3000 --trace trace.csv");
     EXPECT_EQ(r.status, 2);
@@ -412,7 +413,7 @@ TEST_F(VideoCapture, TheProgressLineShowsOnlyOnATerminal)
     const std::string summary = quiet.err.substr(last == std::string::npos ? 0 : last + 1);
     EXPECT_EQ(summary.rfind("vexaline-capture: wrote show.mkv: 200 display frames, 2.85 s, in ", 0), 0u) << quiet.err;
 
-    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) is missing";
+    VEXALINE_NEEDS(std::system("command -v script >/dev/null 2>&1") == 0, "script (util-linux) is missing");
     // A terminal that renders slowly enough for the line to be drawn at least once.
     const Outcome shown =
         runShell(dir.path, "script -qec \"'" + std::string(VEXALINE_CAPTURE) + "' " +

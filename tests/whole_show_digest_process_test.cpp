@@ -25,6 +25,7 @@
 #include "pc/sound_card.h"
 #include "pc/time.h"
 #include "support/files.h"
+#include "support/needs.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
 
@@ -257,7 +258,7 @@ bool haveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0
 
 TEST(WholeShowDigest, TheWholeShowPlaysAsItsDigestRecords)
 {
-    if (!haveFfmpeg()) GTEST_SKIP() << "ffmpeg (Debian ffmpeg) is missing";
+    VEXALINE_NEEDS(haveFfmpeg(), "ffmpeg (Debian ffmpeg) is missing");
     // The build's capture program, copied beside the build's data; or, to check what a package
     // installs, the one VEXALINE_DIGEST_CAPTURE names, where it is and with the data it finds
     // from there.

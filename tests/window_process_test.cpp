@@ -15,6 +15,7 @@
 #include "pc/time.h"
 #include "show/scenes.h"
 #include "support/files.h"
+#include "support/needs.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
 
@@ -80,7 +81,7 @@ struct Window : ::testing::Test {
     ScratchDir dir;
     void SetUp() override
     {
-        if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run (Debian xvfb) is missing";
+        VEXALINE_NEEDS(have("xvfb-run"), "xvfb-run (Debian xvfb) is missing");
         testing_support::copyDataFolder(VEXALINE_DATA, dir.path / "data");
     }
 };
@@ -141,7 +142,7 @@ TEST(WindowCommandLine, TakesOnlyHelpOrVersionAloneAndSaysWhenItCannotWriteThem)
 // free number.
 TEST_F(Window, AfterTheEndTheLastScreenStaysUntilAKeyAndF12SavesIt)
 {
-    if (!have("xdotool ffmpeg")) GTEST_SKIP() << "xdotool or ffmpeg (Debian packages of those names) is missing";
+    VEXALINE_NEEDS(have("xdotool ffmpeg"), "xdotool or ffmpeg (Debian packages of those names) is missing");
     fs::remove(dir.path / "data" / "veriviva.xm");
     testing_support::writeFile(dir.path / "vexaline-0001.png", {1, 2, 3});  // an earlier one is kept
     // The error reaches the program's stream before its screen reaches the window, which shows
@@ -208,7 +209,7 @@ std::string decodedRgb(const fs::path& dir, const std::string& picture)
 // is written through.
 TEST_F(Window, F12SavesThePictureOnTheScreenUnderTheNextFreeName)
 {
-    if (!have("xdotool ffmpeg")) GTEST_SKIP() << "xdotool or ffmpeg (Debian packages of those names) is missing";
+    VEXALINE_NEEDS(have("xdotool ffmpeg"), "xdotool or ffmpeg (Debian packages of those names) is missing");
     fs::create_symlink("missing.png", dir.path / "vexaline-0001.png");
     testing_support::writeFile(dir.path / "kept.txt", {'k', 'e', 'p', 't'});
     fs::create_symlink("kept.txt", dir.path / "vexaline-0003.png");
@@ -313,7 +314,7 @@ TEST_F(Window, F12SavesThePictureOnTheScreenUnderTheNextFreeName)
 // still paused, lands on the next chapter's first frame, the capture's picture of it.
 TEST_F(Window, PauseHoldsPictureAndSoundAndPageDownLandsOnTheNextChapter)
 {
-    if (!have("xdotool ffmpeg")) GTEST_SKIP() << "xdotool or ffmpeg (Debian packages of those names) is missing";
+    VEXALINE_NEEDS(have("xdotool ffmpeg"), "xdotool or ffmpeg (Debian packages of those names) is missing");
     constexpr long kBytesPerSecond = 44100 * 4;
     const WindowRun r =
         runWindow(dir.path, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=window.raw",
@@ -403,7 +404,7 @@ std::vector<int16_t> soundFrom(const fs::path& file)
 // after it where it left off.
 TEST_F(Window, ItsSoundThroughADeviceWithItsOwnClockIsTheCapturesSoundWhole)
 {
-    if (!have("ffmpeg")) GTEST_SKIP() << "ffmpeg (Debian ffmpeg) is missing";
+    VEXALINE_NEEDS(have("ffmpeg"), "ffmpeg (Debian ffmpeg) is missing");
     constexpr long kRate = 44100, kSeconds = 30;
     // 30 s of sound written, counted from the show's start (a second covers the start-up).
     const WindowRun window = runWindow(dir.path, "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=window.raw",

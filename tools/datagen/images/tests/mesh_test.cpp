@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "show_reader.h"
+#include "support/needs.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ long countAfter(const std::string& text, const std::string& label)
 
 TEST(MeshFiles, LoadInAssimpWithTheSameCounts)
 {
-    if (run("command -v assimp").empty()) GTEST_SKIP() << "assimp (Debian assimp-utils) is not installed";
+    VEXALINE_NEEDS(!run("command -v assimp").empty(), "assimp (Debian assimp-utils) is not installed");
     for (const char* name : kMeshes) {
         SCOPED_TRACE(name);
         const ObjectFile obj = load(name);
