@@ -8,15 +8,12 @@
 # OPTIONS holds, per target, the options CMake gives its compiler after the user's flags, so the
 # last word on contraction there is the one the compiler obeys.
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/named_lists.cmake)
 
 set(failures "")
-string(REPLACE "|" ";" per_target "${OPTIONS}")
-foreach(entry IN LISTS per_target)
-  string(FIND "${entry}" "=" equals)
-  string(SUBSTRING "${entry}" 0 ${equals} target)
-  math(EXPR rest "${equals} + 1")
-  string(SUBSTRING "${entry}" ${rest} -1 options)
-  string(REPLACE "," ";" options "${options}")
+read_named_lists("${OPTIONS}" targets)
+foreach(target IN LISTS targets)
+  set(options ${targets_${target}})
   set(contraction "")
   set(fast_math OFF)
   foreach(option IN LISTS options)
