@@ -3,15 +3,8 @@
 // timeline everything is taken down again and the end text is printed.
 #include "assets/scene_assets.h"
 #include "display/vesa.h"
-#include "effects/blobs.h"
-#include "effects/credits.h"
-#include "effects/dragon.h"
-#include "effects/intro.h"
-#include "effects/logo.h"
-#include "effects/plasma.h"
-#include "effects/wormhole.h"
 #include "pc/bus.h"
-#include "render3d/spline_flight.h"
+#include "scenes.h"
 #include "show.h"
 
 namespace show {
@@ -108,14 +101,8 @@ void resetProgramState()
     display::resetFrameState();
     display::resetVesaState();
     assets::resetSceneAssetsState();
-    render3d::resetFlightState();
-    effects::resetIntroState();
-    effects::resetLogoState();
-    effects::resetWormholeState();
-    effects::resetCreditsState();
-    effects::resetPlasmaState();
-    effects::resetTwinBlobsState();
-    effects::resetDragonState();
+    for (const Scene& scene : scenes())
+        if (scene.reset) scene.reset();
 }
 
 int showMain()

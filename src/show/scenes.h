@@ -29,6 +29,9 @@ struct Scene {
     bool blackOutBefore = false;
     // Plays it to its end.
     void (*play)(const Scene&) = nullptr;
+    // Puts its state back as it is at program start, for the next run in the same process (a
+    // seek, a test); nullptr where it keeps none.
+    void (*reset)() = nullptr;
 };
 
 // Every scene, in the show's order.
