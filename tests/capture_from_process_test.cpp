@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/common/show_runner.h"
 #include "pc/sound_card.h"
 #include "pc/time.h"
 #include "support/files.h"
@@ -136,16 +136,17 @@ TEST(CaptureFrom, RefusesAPointPastTheEndOrAnUnknownChapterInOneLine)
     ScratchDir dir;
     fs::create_directory_symlink(VEXALINE_DATA, dir.path / "data");
     struct Case {
-        const char* args;
-        const char* line;
+        std::string args;
+        std::string line;
     };
     const Case cases[] = {
-        {"--from 99999", "vexaline-capture: --from 99999 is past the end of the show (7640 display frames)\n"},
+        {"--from 99999", "vexaline-capture: --from 99999 is past the end of the show (" +
+                             std::to_string(testing_support::digestedShowFrames(VEXALINE_DIGEST)) +
+                             " display frames)\n"},
         {"--from plasma --frames-max 300",
          "vexaline-capture: --from plasma is past the end of the run (--frames-max 300)\n"},
         {"--from tunnel",
-         "vexaline-capture: --from: 'tunnel' is neither a display frame nor a chapter (Intro, Logo, Flight 1, "
-         "Wormhole, Credits, Flight 2, Plasma, Flight 3, Twin blobs, Dragon, Flight 4)\n"},
+         "vexaline-capture: --from: 'tunnel' is neither a display frame nor a chapter (" + host::chapterNames() + ")\n"},
         {"--from 0", "vexaline-capture: --from: display frames count from 1\n"},
         {"--from 5 --key-at 9", "vexaline-capture: --from goes without --key-at: no key is pressed on the way to it\n"},
     };
@@ -153,8 +154,8 @@ TEST(CaptureFrom, RefusesAPointPastTheEndOrAnUnknownChapterInOneLine)
         SCOPED_TRACE(c.args);
         const Outcome r = testing_support::runProgram(dir.path, VEXALINE_CAPTURE, c.args);
         EXPECT_EQ(r.status, 2);
-        ASSERT_GE(r.err.size(), std::strlen(c.line));
-        EXPECT_EQ(r.err.substr(r.err.size() - std::strlen(c.line)), c.line) << r.err;
+        ASSERT_GE(r.err.size(), c.line.size());
+        EXPECT_EQ(r.err.substr(r.err.size() - c.line.size()), c.line) << r.err;
     }
 }
 

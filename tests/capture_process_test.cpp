@@ -27,21 +27,6 @@ void copyData(const fs::path& dir, const std::vector<std::string>& without = {})
     testing_support::copyDataFolder(VEXALINE_DATA, dir / "data", without);
 }
 
-// The display frames of the generated data's whole show, as its digest records them: the last
-// frame of its last scene.
-int64_t wholeShowFrames()
-{
-    std::istringstream lines(slurp(VEXALINE_DIGEST));
-    std::string line;
-    int64_t last = 0;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string kind, scene, first, end;
-        if (fields >> kind >> scene >> first >> end && kind == "scene" && scene != "end") last = std::stoll(end);
-    }
-    return last;
-}
-
 struct Capture : ::testing::Test {
     ScratchDir dir;
     void SetUp() override { copyData(dir.path); }
@@ -255,7 +240,7 @@ TEST_F(Capture, WhatCannotBeDoneIsSaidInOneLineWithAFailingStatus)
         std::string line;  // the last line on standard error
     };
     const std::string full = "No space left on device";
-    const int64_t show = wholeShowFrames();
+    const int64_t show = testing_support::digestedShowFrames(VEXALINE_DIGEST);
     ASSERT_GT(show, 5);
     const auto past = [show](int64_t frames) { return std::to_string(show + frames); };
     const Case cases[] = {

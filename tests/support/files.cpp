@@ -47,4 +47,17 @@ std::vector<TraceLine> readTrace(const std::filesystem::path& path)
     return lines;
 }
 
+int64_t digestedShowFrames(const std::filesystem::path& digest)
+{
+    std::istringstream lines(slurp(digest));
+    std::string line;
+    int64_t last = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind, scene, first, end;
+        if (fields >> kind >> scene >> first >> end && kind == "scene" && scene != "end") last = std::stoll(end);
+    }
+    return last;
+}
+
 }  // namespace testing_support

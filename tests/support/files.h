@@ -26,4 +26,8 @@ struct TraceLine {
 // The lines of a trace after its heading, each in its place even when it does not parse.
 std::vector<TraceLine> readTrace(const std::filesystem::path& path);
 
+// The display frames of the generated data's whole show, as the digest at `digest`
+// (tests/whole_show_digest.txt) records them: the last frame of its last scene.
+int64_t digestedShowFrames(const std::filesystem::path& digest);
+
 }  // namespace testing_support
