@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "show/scenes.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch_dir.h"
@@ -76,7 +77,7 @@ TEST_F(Show, EndingInTheMiddleOfAnySceneIsClean)
         auto [it, fresh] = scenes.try_emplace(scene, std::stoll(frame), std::stoll(frame));
         it->second.second = std::stoll(frame);
     }
-    ASSERT_EQ(scenes.size(), 11u);
+    ASSERT_EQ(scenes.size(), show::scenes().size());
     for (const auto& [scene, span] : scenes) {
         SCOPED_TRACE(scene);
         const Outcome r = run("--frames-max " + std::to_string((span.first + span.second) / 2));

@@ -221,7 +221,7 @@ TEST_F(VideoCapture, AWholeShowEndsOnItsEndTextForFiveSilentSeconds)
         EXPECT_EQ(r.out.find(":-"), std::string::npos) << r.out;
     }
     std::vector<Chapter> want = chaptersOfTrace(trace);
-    ASSERT_EQ(want.size(), 11u);
+    ASSERT_EQ(want.size(), show::scenes().size());
     constexpr int kEndFrames = 351;  // 5 s and a little
     want.push_back({"End", want.back().end, want.back().end + kEndFrames * kFrameSeconds});
     expectChapters(chaptersOfFile(dir.path, "show.mkv"), want);
