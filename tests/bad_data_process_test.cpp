@@ -3,7 +3,7 @@
 // zeros (a sparse file); a mesh also without the ";;" after its last normal. The show must end
 // with its one line and status, or play to its end where it tolerates the damage; never a
 // signal, a hang or a sanitizer report. Each outcome is also written to bad-data-sweep/ in the
-// build folder, for the table in the README.
+// build folder, for the table in docs/data.md.
 #include <gtest/gtest.h>
 
 #include <fstream>
